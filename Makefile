@@ -1,0 +1,37 @@
+# Quick start: `make play` and `make test`. Everything builds into build/.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD ?= build
+ASAN ?= build-asan
+
+.PHONY: setup configure build play test test-fast asan bench clean
+
+setup:
+	@tools/setup.sh
+
+configure: setup
+	@cmake --preset default >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	@tools/play.sh
+
+# The whole suite, then the sanitizer build of it.
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory asan
+
+test-fast: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+asan: setup
+	@cmake --preset asan >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS) --target trickbox_tests trickbox
+	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@$(BUILD)/bench_erase --benchmark_format=json
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

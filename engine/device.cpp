@@ -1,0 +1,32 @@
+#include "engine/device.h"
+
+#include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+namespace eng {
+
+void Device::vibrate() { ++vibrations; }
+
+bool Device::openUrl(const std::string& url) {
+    openedUrls.push_back(url);
+    if (headless) return true;
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
+bool Device::internetReachable() const { return !offline && anyNetworkInterfaceUp(); }
+
+bool anyNetworkInterfaceUp() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
+        int fam = a->ifa_addr->sa_family;
+        if (fam == AF_INET || fam == AF_INET6) { up = true; break; }
+    }
+    freeifaddrs(list);
+    return up;
+}
+
+}  // namespace eng

@@ -1,0 +1,589 @@
+#include "engine/loader.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "engine/anim.h"
+#include "engine/art.h"
+#include "engine/image.h"
+#include "engine/physics.h"
+#include "engine/reflect.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+
+namespace eng {
+
+using json = nlohmann::json;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw SceneError(where + ": " + what); }
+
+float num(const json& j, const std::string& where) {
+    if (!j.is_number()) fail(where, "expected a number");
+    return j.get<float>();
+}
+
+Vec3 vec(const json& j, const std::string& where, Vec3 def = {}) {
+    if (j.is_number()) { float v = j.get<float>(); return {v, v, def.z}; }
+    if (!j.is_array() || j.size() < 2 || j.size() > 3) fail(where, "expected [x, y] or [x, y, z]");
+    Vec3 v{num(j[0], where + "/0"), num(j[1], where + "/1"), def.z};
+    if (j.size() == 3) v.z = num(j[2], where + "/2");
+    return v;
+}
+
+Color color(const json& j, const std::string& where) {
+    if (j.is_string()) {
+        try { return parseColor(j.get<std::string>()); } catch (const std::exception&) { fail(where, "bad colour"); }
+    }
+    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+        Color c{num(j[0], where), num(j[1], where), num(j[2], where), j.size() == 4 ? num(j[3], where) : 1.0f};
+        return c;
+    }
+    fail(where, "expected a colour (\"#rrggbb\" or [r, g, b, a])");
+}
+
+ShapeStyle shapeStyle(const json& s, const std::string& where, float ppu) {
+    ShapeStyle st;
+    st.hasFill = true;
+    if (s.contains("fill")) {
+        if (s["fill"].is_null()) st.hasFill = false;
+        else st.fill = color(s["fill"], where + "/fill");
+    }
+    if (s.contains("outline")) st.outline = color(s["outline"], where + "/outline");
+    if (s.contains("outlineWidth")) st.outlineWidth = num(s["outlineWidth"], where + "/outlineWidth");
+    return st;
+}
+
+// Rasterized art, shared by every sprite made from the same spec.
+std::mutex artMutex;
+std::map<std::string, std::shared_ptr<Texture>> artCache;
+
+Image rasterize(const json& spec, float ppu, const std::string& where, const Resources* res, Vec2& sizeOut) {
+    static const std::set<std::string> known = {"emoji", "shape", "text", "image", "layers", "size", "pivot",
+        "ppu", "fill", "outline", "outlineWidth", "radius", "points", "color", "bold", "fontSize", "width",
+        "align", "at", "order", "tint", "flipX", "rotation", "width2"};
+    for (auto& [k, v] : spec.items())
+        if (!known.count(k)) fail(where + "/" + k, "unknown sprite key");
+    auto px = [&](float world) { return std::max(1, static_cast<int>(std::lround(world * ppu))); };
+    if (spec.contains("emoji")) {
+        if (!spec["emoji"].is_string()) fail(where + "/emoji", "expected a string");
+        Vec3 size = spec.contains("size") ? vec(spec["size"], where + "/size") : Vec3{1, 1};
+        int w = px(size.x), h = px(size.y);
+        Image img = renderEmoji(spec["emoji"].get<std::string>(), std::min(w, h));
+        if (img.width == 0) fail(where + "/emoji", "emoji font unavailable");
+        if (img.width != w || img.height != h) {
+            Image canvas(w, h);
+            blendOver(canvas, img, (w - img.width) / 2, (h - img.height) / 2);
+            img = std::move(canvas);
+        }
+        sizeOut = {size.x, size.y};
+        return img;
+    }
+    if (spec.contains("shape")) {
+        if (!spec["shape"].is_string()) fail(where + "/shape", "expected a string");
+        std::string kind = spec["shape"];
+        static const std::set<std::string> kinds = {"rect", "roundrect", "ellipse", "polygon", "line"};
+        if (!kinds.count(kind)) fail(where + "/shape", "unknown shape '" + kind + "'");
+        Vec3 size = spec.contains("size") ? vec(spec["size"], where + "/size") : Vec3{1, 1};
+        ShapeStyle st = shapeStyle(spec, where, ppu);
+        float radius = spec.contains("radius") ? num(spec["radius"], where + "/radius") * ppu : 0;
+        std::vector<std::pair<float, float>> pts;
+        if (spec.contains("points")) {
+            if (!spec["points"].is_array()) fail(where + "/points", "expected a list of [x, y]");
+            for (size_t i = 0; i < spec["points"].size(); ++i) {
+                Vec3 p = vec(spec["points"][i], where + "/points/" + std::to_string(i));
+                pts.push_back({p.x * ppu, p.y * ppu});
+            }
+        }
+        if (kind == "line" && spec.contains("width")) radius = num(spec["width"], where + "/width") * ppu;
+        sizeOut = {size.x, size.y};
+        return makeShapeImage(kind, px(size.x), px(size.y), st, radius, pts);
+    }
+    if (spec.contains("text")) {
+        if (!spec["text"].is_string()) fail(where + "/text", "expected a string");
+        TextStyle ts;
+        ts.sizePx = static_cast<int>(std::lround((spec.contains("fontSize") ? num(spec["fontSize"], where) : 0.5f) * ppu));
+        if (spec.contains("color")) ts.color = color(spec["color"], where + "/color");
+        ts.bold = spec.value("bold", false);
+        if (spec.contains("width")) ts.wrapWidthPx = px(num(spec["width"], where + "/width"));
+        Image img = renderText(spec["text"].get<std::string>(), ts);
+        sizeOut = {img.width / ppu, img.height / ppu};
+        return img;
+    }
+    if (spec.contains("image")) {
+        if (!spec["image"].is_string() || !res) fail(where + "/image", "expected a content path");
+        std::string file;
+        try { file = res->resolve(spec["image"].get<std::string>(), ""); }
+        catch (const std::exception& e) { fail(where + "/image", e.what()); }
+        Image img = loadPng(file);
+        if (img.width == 0) fail(where + "/image", "unreadable PNG " + file);
+        if (spec.contains("size")) {
+            Vec3 size = vec(spec["size"], where + "/size");
+            img = scaleImage(img, px(size.x), px(size.y));
+        }
+        sizeOut = {img.width / ppu, img.height / ppu};
+        return img;
+    }
+    if (spec.contains("layers")) {
+        if (!spec.contains("size")) fail(where, "layers need a size");
+        Vec3 size = vec(spec["size"], where + "/size");
+        Image canvas(px(size.x), px(size.y));
+        const json& layers = spec["layers"];
+        if (!layers.is_array()) fail(where + "/layers", "expected a list");
+        for (size_t i = 0; i < layers.size(); ++i) {
+            std::string w = where + "/layers/" + std::to_string(i);
+            json layer = layers[i];
+            Vec3 at = layer.contains("at") ? vec(layer["at"], w + "/at") : Vec3{};
+            layer.erase("at");
+            Vec2 ls;
+            Image img = rasterize(layer, ppu, w, res, ls);
+            int x = static_cast<int>(std::lround((size.x / 2 + at.x) * ppu - img.width / 2.0));
+            int y = static_cast<int>(std::lround((size.y / 2 + at.y) * ppu - img.height / 2.0));
+            blendOver(canvas, img, x, y);
+        }
+        sizeOut = {size.x, size.y};
+        return canvas;
+    }
+    fail(where, "a sprite needs one of emoji, shape, text, image or layers");
+}
+
+}  // namespace
+
+std::shared_ptr<Sprite> buildSprite(const json& spec, float ppu, const std::string& where, const Resources* res) {
+    if (!spec.is_object()) fail(where, "expected a sprite object");
+    json art = spec;
+    for (auto k : {"pivot", "order", "tint", "flipX"}) art.erase(k);
+    if (art.contains("ppu")) { ppu = num(art["ppu"], where + "/ppu"); art.erase("ppu"); }
+    std::string key = art.dump() + "@" + std::to_string(ppu);
+    std::shared_ptr<Texture> tex;
+    {
+        std::lock_guard<std::mutex> lock(artMutex);
+        if (auto it = artCache.find(key); it != artCache.end()) tex = it->second;
+    }
+    if (!tex) {
+        Vec2 size;
+        tex = std::make_shared<Texture>(rasterize(art, ppu, where, res, size));
+        std::lock_guard<std::mutex> lock(artMutex);
+        artCache[key] = tex;
+    }
+    Vec2 pivot{0.5f, 0.5f};
+    if (spec.contains("pivot")) { Vec3 p = vec(spec["pivot"], where + "/pivot"); pivot = {p.x, p.y}; }
+    auto s = Sprite::fromTexture(tex, pivot, ppu);
+    for (auto k : {"emoji", "shape", "text", "image", "layers"})
+        if (spec.contains(k)) {
+            s->kind = k;
+            if (spec[k].is_string()) s->label = spec[k].get<std::string>();
+        }
+    return s;
+}
+
+namespace {
+
+// Names visible to references from one file: that file's own nodes.
+struct Scope {
+    std::string file;
+    std::multimap<std::string, Node*> byName;
+    Node* resolve(const std::string& ref, const std::string& where) const {
+        std::string first = ref, rest;
+        if (auto slash = ref.find('/'); slash != std::string::npos) { first = ref.substr(0, slash); rest = ref.substr(slash + 1); }
+        auto count = byName.count(first);
+        if (count == 0) fail(where, "dangling node reference '" + ref + "'");
+        if (count > 1) fail(where, "node reference '" + first + "' is ambiguous: the name is not unique in " + file);
+        Node* n = byName.find(first)->second;
+        while (!rest.empty()) {
+            std::string part = rest;
+            auto slash = rest.find('/');
+            if (slash != std::string::npos) { part = rest.substr(0, slash); rest = rest.substr(slash + 1); } else rest.clear();
+            Node* next = nullptr;
+            for (Node* c : n->children()) if (c->name == part) { next = c; break; }
+            if (!next) fail(where, "dangling node reference '" + ref + "'");
+            n = next;
+        }
+        return n;
+    }
+};
+
+struct Pending { Scope* scope; std::function<void(const Scope&)> resolve; };
+
+class Builder;
+
+// Binds a behaviour's fields from its JSON object; references resolve after the tree is built.
+class Binder : public FieldVisitor {
+public:
+    Binder(const json& obj, std::string where, Scope* scope, std::vector<Pending>& pending, const Resources* res)
+        : obj_(obj), where_(std::move(where)), scope_(scope), pending_(pending), res_(res) {}
+    std::set<std::string> used;
+
+    const json* get(const char* name) {
+        if (!obj_.contains(name)) return nullptr;
+        used.insert(name);
+        return &obj_[name];
+    }
+    std::string at(const char* name) const { return where_ + "/" + name; }
+
+    void field(const char* n, int& v) override {
+        if (auto* j = get(n)) { if (!j->is_number_integer()) fail(at(n), "expected an integer"); v = j->get<int>(); }
+    }
+    void field(const char* n, float& v) override { if (auto* j = get(n)) v = num(*j, at(n)); }
+    void field(const char* n, bool& v) override {
+        if (auto* j = get(n)) { if (!j->is_boolean()) fail(at(n), "expected true or false"); v = j->get<bool>(); }
+    }
+    void field(const char* n, std::string& v) override {
+        if (auto* j = get(n)) { if (!j->is_string()) fail(at(n), "expected a string"); v = j->get<std::string>(); }
+    }
+    void field(const char* n, Color& v) override { if (auto* j = get(n)) v = color(*j, at(n)); }
+    void field(const char* n, Vec3& v) override { if (auto* j = get(n)) v = vec(*j, at(n), v); }
+    void field(const char* n, std::vector<std::string>& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_array()) fail(at(n), "expected a list of strings");
+            v.clear();
+            for (auto& e : *j) { if (!e.is_string()) fail(at(n), "expected a list of strings"); v.push_back(e); }
+        }
+    }
+    void field(const char* n, std::vector<float>& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_array()) fail(at(n), "expected a list of numbers");
+            v.clear();
+            for (auto& e : *j) v.push_back(num(e, at(n)));
+        }
+    }
+    void field(const char* n, std::shared_ptr<Sprite>& v) override {
+        if (auto* j = get(n)) v = j->is_null() ? nullptr : buildSprite(*j, 100, at(n), res_);
+    }
+    void field(const char* n, std::vector<std::shared_ptr<Sprite>>& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_array()) fail(at(n), "expected a list of sprites");
+            v.clear();
+            for (size_t i = 0; i < j->size(); ++i) v.push_back(buildSprite((*j)[i], 100, at(n) + "/" + std::to_string(i), res_));
+        }
+    }
+    void field(const char* n, Node*& v) override {
+        if (auto* j = get(n)) {
+            if (j->is_null()) { v = nullptr; return; }
+            if (!j->is_string()) fail(at(n), "expected a node name");
+            std::string ref = *j, where = at(n);
+            Node** slot = &v;
+            pending_.push_back({scope_, [slot, ref, where](const Scope& s) { *slot = s.resolve(ref, where); }});
+        }
+    }
+    void field(const char* n, std::vector<Node*>& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_array()) fail(at(n), "expected a list of node names");
+            std::vector<std::string> refs;
+            for (auto& e : *j) { if (!e.is_string()) fail(at(n), "expected a list of node names"); refs.push_back(e); }
+            std::string where = at(n);
+            auto* slot = &v;
+            pending_.push_back({scope_, [slot, refs, where](const Scope& s) {
+                slot->clear();
+                for (size_t i = 0; i < refs.size(); ++i) slot->push_back(s.resolve(refs[i], where + "/" + std::to_string(i)));
+            }});
+        }
+    }
+
+protected:
+    void componentRef(const char* n, std::function<bool(Node*)> assign, std::function<Node*()>,
+                      const char* typeName) override {
+        if (auto* j = get(n)) {
+            if (j->is_null()) { assign(nullptr); return; }
+            if (!j->is_string()) fail(at(n), "expected a node name");
+            std::string ref = *j, where = at(n);
+            pending_.push_back({scope_, [assign, ref, where](const Scope& s) {
+                if (!assign(s.resolve(ref, where))) fail(where, "node '" + ref + "' lacks the component this field needs");
+            }});
+        }
+    }
+    void componentListRef(const char* n, std::function<bool(const std::vector<Node*>&)> assign,
+                          std::function<std::vector<Node*>()>, const char*) override {
+        if (auto* j = get(n)) {
+            if (!j->is_array()) fail(at(n), "expected a list of node names");
+            std::vector<std::string> refs;
+            for (auto& e : *j) { if (!e.is_string()) fail(at(n), "expected a list of node names"); refs.push_back(e); }
+            std::string where = at(n);
+            pending_.push_back({scope_, [assign, refs, where](const Scope& s) {
+                std::vector<Node*> nodes;
+                for (size_t i = 0; i < refs.size(); ++i) nodes.push_back(s.resolve(refs[i], where + "/" + std::to_string(i)));
+                if (!assign(nodes)) fail(where, "a listed node lacks the component this field needs");
+            }});
+        }
+    }
+
+private:
+    const json& obj_;
+    std::string where_;
+    Scope* scope_;
+    std::vector<Pending>& pending_;
+    const Resources* res_;
+};
+
+class Builder {
+public:
+    Builder(Scene& scene) : scene_(scene) {}
+    std::vector<std::unique_ptr<Scope>> scopes;
+    std::vector<Pending> pending;
+
+    Node* build(const json& spec, const std::string& where, Scope* scope, Node* parent, int depth = 0) {
+        if (depth > 64) fail(where, "includes nest too deep");
+        if (!spec.is_object()) fail(where, "expected a node object");
+        if (spec.contains("include")) return include(spec, where, parent, depth);
+        static const std::set<std::string> known = {"name", "active", "position", "rotation", "scale", "sprite",
+            "collider", "body", "tag", "ui", "canvas", "animation", "particles", "behaviours", "children", "comment"};
+        for (auto& [k, v] : spec.items())
+            if (!known.count(k)) fail(where + "/" + k, "unknown node key");
+        if (!spec.contains("name") || !spec["name"].is_string()) fail(where + "/name", "every node needs a name");
+        Node* n = scene_.createNode(spec["name"], parent);
+        scope->byName.insert({n->name, n});
+        if (spec.contains("active")) {
+            if (!spec["active"].is_boolean()) fail(where + "/active", "expected true or false");
+            n->setActiveQuiet(spec["active"]);
+        }
+        if (spec.contains("position")) n->setLocalPosition(vec(spec["position"], where + "/position"));
+        if (spec.contains("rotation")) n->setLocalRotation(num(spec["rotation"], where + "/rotation"));
+        if (spec.contains("scale")) n->setLocalScale(vec(spec["scale"], where + "/scale", {1, 1, 1}));
+        if (spec.contains("tag")) {
+            if (!spec["tag"].is_string()) fail(where + "/tag", "expected a string");
+            n->tag = spec["tag"];
+        }
+        bool ui = isUi(parent) || spec.contains("canvas");
+        if (spec.contains("canvas")) {
+            auto* c = n->add<Canvas>();
+            if (spec["canvas"].is_object() && spec["canvas"].contains("order"))
+                c->sortingOrder = static_cast<int>(num(spec["canvas"]["order"], where + "/canvas/order"));
+        }
+        if (spec.contains("sprite")) addSprite(n, spec["sprite"], where + "/sprite");
+        if (spec.contains("ui")) addUi(n, spec["ui"], where + "/ui");
+        if (spec.contains("collider")) addCollider(n, spec["collider"], where + "/collider");
+        if (spec.contains("body")) addBody(n, spec["body"], where + "/body");
+        if (spec.contains("animation")) addAnimation(n, spec["animation"], where + "/animation", ui ? 1.0f : 100.0f);
+        if (spec.contains("particles")) addParticles(n, spec["particles"], where + "/particles");
+        if (spec.contains("behaviours")) {
+            const json& list = spec["behaviours"];
+            if (!list.is_array()) fail(where + "/behaviours", "expected a list");
+            for (size_t i = 0; i < list.size(); ++i) addBehaviour(n, list[i], where + "/behaviours/" + std::to_string(i), scope);
+        }
+        if (spec.contains("children")) {
+            const json& list = spec["children"];
+            if (!list.is_array()) fail(where + "/children", "expected a list");
+            for (size_t i = 0; i < list.size(); ++i) build(list[i], where + "/children/" + std::to_string(i), scope, n, depth);
+        }
+        return n;
+    }
+
+    Node* include(const json& spec, const std::string& where, Node* parent, int depth) {
+        for (auto& [k, v] : spec.items())
+            if (k != "include" && k != "active" && k != "position" && k != "name") fail(where + "/" + k, "not allowed beside include");
+        if (!spec["include"].is_string()) fail(where + "/include", "expected a content path");
+        std::string file;
+        try { file = scene_.resources->resolve(spec["include"].get<std::string>(), ".json"); }
+        catch (const std::exception& e) { fail(where + "/include", e.what()); }
+        Node* root = buildFile(parseJsonFile(file), file, parent, depth + 1);
+        if (spec.contains("active")) root->setActiveQuiet(spec["active"].get<bool>());
+        if (spec.contains("position")) root->setLocalPosition(vec(spec["position"], where + "/position"));
+        if (spec.contains("name")) root->name = spec["name"];
+        return root;
+    }
+
+    Node* buildFile(const json& doc, const std::string& file, Node* parent, int depth = 0) {
+        scopes.push_back(std::make_unique<Scope>());
+        Scope* scope = scopes.back().get();
+        scope->file = file;
+        if (!doc.is_object()) fail(file, "expected a JSON object");
+        if (doc.contains("root")) return build(doc["root"], file + ":/root", scope, parent, depth);
+        fail(file, "a scene file needs a \"root\" node");
+    }
+
+    void resolveAll() {
+        for (auto& p : pending) p.resolve(*p.scope);
+    }
+
+private:
+    static bool isUi(Node* n) {
+        for (; n; n = n->parent())
+            if (n->get<Canvas>()) return true;
+        return false;
+    }
+
+    void addSprite(Node* n, const json& s, const std::string& where) {
+        auto* sr = n->add<SpriteRenderer>();
+        sr->sprite = buildSprite(s, 100, where, scene_.resources);
+        if (s.contains("order")) sr->sortingOrder = static_cast<int>(num(s["order"], where + "/order"));
+        if (s.contains("tint")) sr->color = color(s["tint"], where + "/tint");
+        if (s.contains("flipX")) sr->flipX = s["flipX"].get<bool>();
+    }
+
+    void addUi(Node* n, const json& u, const std::string& where) {
+        static const std::set<std::string> known = {"size", "image", "text", "button", "input"};
+        if (!u.is_object()) fail(where, "expected an object");
+        for (auto& [k, v] : u.items())
+            if (!known.count(k)) fail(where + "/" + k, "unknown ui key");
+        auto* rect = n->add<UiRect>();
+        if (u.contains("size")) { Vec3 s = vec(u["size"], where + "/size"); rect->width = s.x; rect->height = s.y; }
+        if (u.contains("image")) {
+            const json& im = u["image"];
+            auto* img = n->add<UiImage>();
+            if (im.is_object()) {
+                std::string w = where + "/image";
+                if (im.contains("color")) img->color = color(im["color"], w + "/color");
+                if (im.contains("radius")) img->cornerRadius = num(im["radius"], w + "/radius");
+                if (im.contains("outline")) img->outline = color(im["outline"], w + "/outline");
+                if (im.contains("outlineWidth")) img->outlineWidth = num(im["outlineWidth"], w + "/outlineWidth");
+                if (im.contains("sprite")) img->sprite = buildSprite(im["sprite"], 1, w + "/sprite", scene_.resources);
+                if (im.contains("enabled")) img->setEnabled(im["enabled"].get<bool>());
+                if (im.contains("raycast")) img->raycastTarget = im["raycast"].get<bool>();
+            }
+        }
+        if (u.contains("text")) {
+            const json& t = u["text"];
+            auto* tx = n->add<Text>();
+            std::string w = where + "/text";
+            if (t.is_string()) tx->text = t;
+            else if (t.is_object()) {
+                if (t.contains("text")) tx->text = t["text"].get<std::string>();
+                if (t.contains("size")) tx->fontSize = num(t["size"], w + "/size");
+                if (t.contains("color")) tx->color = color(t["color"], w + "/color");
+                tx->bold = t.value("bold", false);
+                std::string a = t.value("align", "center");
+                tx->align = a == "left" ? Text::Left : a == "right" ? Text::Right : Text::Center;
+            } else fail(w, "expected a string or an object");
+        }
+        if (u.contains("button")) {
+            auto* b = n->add<Button>();
+            if (u["button"].is_object()) b->interactable = u["button"].value("interactable", true);
+        }
+        if (u.contains("input")) {
+            auto* f = n->add<InputField>();
+            if (u["input"].is_object()) {
+                f->placeholder = u["input"].value("placeholder", "");
+                f->characterLimit = u["input"].value("limit", 0);
+            }
+        }
+    }
+
+    void addCollider(Node* n, const json& c, const std::string& where) {
+        auto* col = n->add<Collider>();
+        if (c.is_string() && c == "sprite") {
+            auto* sr = n->get<SpriteRenderer>();
+            if (!sr || !sr->sprite) fail(where, "\"sprite\" collider needs a sprite");
+            Vec2 size = sr->sprite->worldSize();
+            col->size = size;
+            col->offset = {(0.5f - sr->sprite->pivot.x) * size.x, (0.5f - sr->sprite->pivot.y) * size.y};
+            return;
+        }
+        if (!c.is_object()) fail(where, "expected \"sprite\" or an object");
+        if (c.contains("box")) { Vec3 s = vec(c["box"], where + "/box"); col->shape = Collider::Shape::Box; col->size = {s.x, s.y}; }
+        else if (c.contains("circle")) { col->shape = Collider::Shape::Circle; col->radius = num(c["circle"], where + "/circle"); }
+        else if (c.contains("polygon")) {
+            col->shape = Collider::Shape::Polygon;
+            for (size_t i = 0; i < c["polygon"].size(); ++i) {
+                Vec3 p = vec(c["polygon"][i], where + "/polygon/" + std::to_string(i));
+                col->points.push_back({p.x, p.y});
+            }
+        } else fail(where, "a collider needs box, circle or polygon");
+        if (c.contains("offset")) { Vec3 o = vec(c["offset"], where + "/offset"); col->offset = {o.x, o.y}; }
+        if (c.contains("trigger")) col->isTrigger = c["trigger"].get<bool>();
+    }
+
+    void addBody(Node* n, const json& b, const std::string& where) {
+        auto* rb = n->add<Rigidbody>();
+        if (!b.is_object()) fail(where, "expected an object");
+        std::string type = b.value("type", "dynamic");
+        if (type == "static") rb->type = Rigidbody::Type::Static;
+        else if (type == "kinematic") rb->type = Rigidbody::Type::Kinematic;
+        else if (type == "dynamic") rb->type = Rigidbody::Type::Dynamic;
+        else fail(where + "/type", "expected static, kinematic or dynamic");
+        if (b.contains("gravityScale")) rb->gravityScale = num(b["gravityScale"], where + "/gravityScale");
+        if (b.contains("velocity")) { Vec3 v = vec(b["velocity"], where + "/velocity"); rb->velocity = {v.x, v.y}; }
+        if (b.contains("fixedRotation")) rb->fixedRotation = b["fixedRotation"].get<bool>();
+    }
+
+    void addAnimation(Node* n, const json& a, const std::string& where, float ppu) {
+        auto* anim = n->add<Animation>();
+        if (!a.is_object() || !a.contains("states") || !a["states"].is_object()) fail(where, "an animation needs states");
+        for (auto& [name, st] : a["states"].items()) {
+            std::string w = where + "/states/" + name;
+            Animation::State s;
+            s.duration = st.contains("duration") ? num(st["duration"], w + "/duration") : 1;
+            s.loop = st.value("loop", false);
+            if (st.contains("keys")) {
+                for (size_t i = 0; i < st["keys"].size(); ++i) {
+                    const json& k = st["keys"][i];
+                    std::string kw = w + "/keys/" + std::to_string(i);
+                    Animation::Key key;
+                    key.time = k.contains("t") ? num(k["t"], kw + "/t") : 0;
+                    if (k.contains("pos")) { key.hasPos = true; key.pos = vec(k["pos"], kw + "/pos"); }
+                    if (k.contains("rot")) { key.hasRot = true; key.rot = num(k["rot"], kw + "/rot"); }
+                    if (k.contains("scale")) { key.hasScale = true; key.scale = vec(k["scale"], kw + "/scale", {1, 1, 1}); }
+                    if (k.contains("alpha")) { key.hasAlpha = true; key.alpha = num(k["alpha"], kw + "/alpha"); }
+                    if (k.contains("sprite")) key.sprite = buildSprite(k["sprite"], ppu, kw + "/sprite", scene_.resources);
+                    s.keys.push_back(key);
+                }
+                std::stable_sort(s.keys.begin(), s.keys.end(), [](auto& x, auto& y) { return x.time < y.time; });
+            }
+            anim->states[name] = s;
+        }
+        if (a.contains("default")) anim->defaultState = a["default"].get<std::string>();
+    }
+
+    void addParticles(Node* n, const json& p, const std::string& where) {
+        auto* pe = n->add<ParticleEmitter>();
+        if (!p.is_object()) fail(where, "expected an object");
+        if (p.contains("sprite")) pe->sprite = buildSprite(p["sprite"], 100, where + "/sprite", scene_.resources);
+        auto f = [&](const char* k, float& v) { if (p.contains(k)) v = num(p[k], where + "/" + k); };
+        f("rate", pe->rate); f("lifetime", pe->lifetime); f("speed", pe->speed); f("spread", pe->spread);
+        f("direction", pe->direction); f("gravity", pe->gravity); f("startSize", pe->startSize); f("endSize", pe->endSize);
+        if (p.contains("burst")) pe->burst = p["burst"].get<int>();
+        if (p.contains("order")) pe->sortingOrder = p["order"].get<int>();
+    }
+
+    void addBehaviour(Node* n, const json& b, const std::string& where, Scope* scope) {
+        if (!b.is_object() || !b.contains("type") || !b["type"].is_string()) fail(where, "a behaviour needs a \"type\"");
+        std::string type = b["type"];
+        auto comp = createComponent(type);
+        if (!comp) fail(where + "/type", "unknown behaviour '" + type + "'");
+        Binder binder(b, where, scope, pending, scene_.resources);
+        binder.used.insert("type");
+        if (b.contains("enabled")) {
+            binder.used.insert("enabled");
+            comp->setEnabled(b["enabled"].get<bool>());
+        }
+        comp->reflect(binder);
+        for (auto& [k, v] : b.items())
+            if (!binder.used.count(k)) fail(where + "/" + k, "unknown field '" + k + "' of " + type);
+        n->addComponent(std::move(comp));
+    }
+
+    Scene& scene_;
+};
+
+}  // namespace
+
+Node* loadSceneJson(Scene& scene, const json& doc, const std::string& file, Node* parent) {
+    Builder b(scene);
+    size_t before = scene.nodeCount();
+    try {
+        Node* root = b.buildFile(doc, file, parent);
+        b.resolveAll();
+        return root;
+    } catch (...) {
+        // Nodes cannot be destroyed: park what was built so none of it ever runs or draws.
+        if (scene.nodeCount() > before) scene.parkNodesFrom(before);
+        throw;
+    }
+}
+
+Node* loadSceneFile(Scene& scene, const std::string& file, Node* parent) {
+    return loadSceneJson(scene, parseJsonFile(file), file, parent);
+}
+
+Node* instantiate(Scene& scene, const Template& tpl, Node* parent, bool active) {
+    json doc = {{"root", tpl.spec}};
+    Node* root = loadSceneJson(scene, doc, tpl.file, parent);
+    if (!active) root->setActiveQuiet(false);
+    scene.awaken(root);
+    return root;
+}
+
+}  // namespace eng

@@ -1,0 +1,99 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/random.h"
+#include "engine/time.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
+
+namespace eng {
+
+class AudioServer;
+class Store;
+class Device;
+class Resources;
+class Physics;
+
+// The one scene: owns every node and drives behaviours, delayed actions, tweens,
+// physics and animation on the main loop.
+//
+// Order of one frame (step):
+//   1. time advances by dt; input applies the queued events
+//   2. UI: button presses and field focus
+//   3. physics step; trigger and collision callbacks
+//   4. behaviours in tree order (depth first, component order): onStart before the
+//      first onUpdate, then onUpdate; pointer-over after all updates
+//   5. delayed actions that are due, in due-time order (ties: start order)
+//   6. tweens, then animations and particles
+//   7. audio bookkeeping
+// Lifecycle: when a node becomes live, each of its live descendants in tree order gets
+// onCreate (first time only) and then onEnable for enabled behaviours; when it stops
+// being live, running behaviours get onDisable and their delayed actions are cancelled.
+class Scene {
+public:
+    Scene();
+    ~Scene();
+
+    // Services (set by the runtime; tests may plug their own)
+    Time time;
+    Input input;
+    Camera camera;
+    Log log;
+    Random random;
+    Tweens tweens;
+    UiSystem ui;
+    AudioServer* audio = nullptr;
+    Store* store = nullptr;
+    Device* device = nullptr;
+    Resources* resources = nullptr;
+    Physics& physics() { return *physics_; }
+
+    // Nodes. New nodes start inactive-free: call activate() on roots once built.
+    Node* createNode(const std::string& name, Node* parent = nullptr);
+    const std::vector<Node*>& roots() const { return roots_; }
+    size_t nodeCount() const { return nodes_.size(); }
+    Node* find(const std::string& name) const;  // depth first over the roots
+    // Runs the creation/enable steps of a freshly built live subtree.
+    void awaken(Node* root);
+    // Deactivates, without lifecycle calls, the top nodes among those created from index `first` on.
+    void parkNodesFrom(size_t first);
+
+    void step(double dt);
+    void quit();  // the application-quit step of every behaviour
+    bool quitRequested = false;
+
+    // Delayed actions
+    uint64_t addDelay(Behaviour* owner, double seconds, std::function<void()> action);
+    void cancelDelays(Behaviour* owner);
+    size_t pendingDelays() const { return delays_.size(); }
+
+    // Called by Node.
+    void liveChanged(Node* node, bool live);
+    void behaviourEnabledChanged(Behaviour* b);
+    void reparent(Node* node, Node* parent);
+
+    // Every behaviour that would get onUpdate this frame, in call order.
+    std::vector<Behaviour*> runningBehaviours() const;
+
+private:
+    void syncRunning(Behaviour* b);
+    void runDelays();
+    void advanceAnimations(float dt);
+
+    std::vector<std::unique_ptr<Node>> nodes_;
+    std::vector<Node*> roots_;
+    std::unique_ptr<Physics> physics_;
+    struct Delayed { uint64_t id; Behaviour* owner; double due; std::function<void()> action; };
+    std::vector<Delayed> delays_;
+    uint64_t nextDelayId_ = 1;
+};
+
+}  // namespace eng
