@@ -1,0 +1,355 @@
+#include "game/erase/pixel_kernels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/jobs.h"
+
+// Brush positions must round exactly like the single-precision original:
+// no fused multiply-add.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#endif
+
+namespace erase {
+namespace {
+
+constexpr uint32_t ToWord(Rgba8Px c) { return std::bit_cast<uint32_t>(c); }
+
+uint32_t LoadPx(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+void StorePx(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+
+constexpr uint32_t kMarkerWord = ToWord(kErasedMarker);
+constexpr uint32_t kAlphaMask = ToWord(Rgba8Px{0, 0, 0, 0xFF});
+
+// Exact for every float: values of 2^23 and above are whole already.
+float RoundHalfEven(float v) {
+    if (!(std::fabs(v) < 8388608.0f)) return v;
+    float f = std::floor(v);
+    float frac = v - f;  // exact
+    if (frac > 0.5f) return f + 1.0f;
+    if (frac < 0.5f) return f;
+    return std::fmod(f, 2.0f) == 0.0f ? f : f + 1.0f;
+}
+
+// The original math library works in double and rounds to float.
+float SqrtF(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
+float AcosF(float v) { return static_cast<float>(std::acos(static_cast<double>(v))); }
+float CosF(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
+float SinF(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
+
+// A rounded float held as a whole number; far too large values saturate, which
+// only matters for absurd radii and is then clipped to the texture anyway.
+int64_t WholeToInt64(float v) {
+    if (v >= 9.0e18f) return INT64_MAX / 4;
+    if (v <= -9.0e18f) return INT64_MIN / 4;
+    return static_cast<int64_t>(v);
+}
+
+// Smallest i in [lo, hi] with pred(i), or hi + 1; pred is monotone false -> true.
+template <class Pred>
+int64_t FirstTrue(int64_t lo, int64_t hi, Pred pred) {
+    int64_t a = lo, b = hi + 1;
+    while (a < b) {
+        int64_t mid = a + (b - a) / 2;
+        if (pred(mid)) b = mid;
+        else a = mid + 1;
+    }
+    return a;
+}
+
+// The i in [lo, hi] whose coordinate trunc(base + i) lands in [0, limit), as
+// [first, last]; empty when first > last. base + (float)i never decreases as i
+// grows, so the valid i form one run.
+struct Range { int64_t first, last; };
+Range ClipOffsets(float base, int64_t lo, int64_t hi, int limit) {
+    if (lo > hi) return {1, 0};
+    const float lim = static_cast<float>(limit);
+    auto at = [base](int64_t i) { return base + static_cast<float>(i); };
+    if (at(lo) > -1.0f && at(hi) < lim) return {lo, hi};
+    int64_t first = FirstTrue(lo, hi, [&](int64_t i) { return at(i) > -1.0f; });
+    int64_t end = FirstTrue(lo, hi, [&](int64_t i) { return at(i) >= lim; });
+    return {first, end - 1};
+}
+
+class Brush {
+public:
+    Brush(uint8_t* px, Rgba8Px color, int w, int h, bool paint)
+        : px_(px), color_(ToWord(color)), w_(w), h_(h), paint_(paint) {}
+
+    void put(int32_t x, int32_t y) {
+        if (x < 0 || x >= w_ || y < 0 || y >= h_) return;
+        uint8_t* p = px_ + 4 * (static_cast<size_t>(x) + static_cast<size_t>(w_) * static_cast<size_t>(y));
+        if (paint_ || p[3] != 0) StorePx(p, color_);
+        minX_ = std::min(minX_, x);
+        maxX_ = std::max(maxX_, x);
+        minY_ = std::min(minY_, y);
+        maxY_ = std::max(maxY_, y);
+    }
+
+    BrushRect rect() const {
+        if (minX_ > maxX_) return {};
+        return {minX_, minY_, maxX_ + 1, maxY_ + 1};
+    }
+
+    int width() const { return w_; }
+    int height() const { return h_; }
+
+private:
+    uint8_t* px_;
+    uint32_t color_;
+    int w_, h_;
+    bool paint_;
+    int32_t minX_ = INT32_MAX, maxX_ = INT32_MIN, minY_ = INT32_MAX, maxY_ = INT32_MIN;
+};
+
+// Per row offset dy of a disc of radius R: the largest |dx| with
+// sqrt(dx^2 + dy^2) < R, or -1 when the row is empty. Cached per radius, since
+// a level keeps one radius for a whole stroke.
+struct DiscRows {
+    float radius = NAN;
+    int64_t r0 = 0;
+    std::vector<int32_t> halfWidth;  // index dy + r0
+};
+
+bool InDisc(int64_t dx, int64_t dy, float radius) {
+    // Exact in double for any radius a texture can use; one rounding to float.
+    double d2 = static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
+    return SqrtF(static_cast<float>(d2)) < radius;
+}
+
+int32_t DiscHalfWidth(int64_t dy, int64_t r0, float radius) {
+    if (!InDisc(0, dy, radius)) return -1;
+    // |dx| <= r0 always holds inside the disc; inside-ness falls as |dx| grows.
+    return static_cast<int32_t>(FirstTrue(0, r0, [&](int64_t dx) { return !InDisc(dx, dy, radius); }) - 1);
+}
+
+constexpr int64_t kMaxCachedR0 = 4096;
+
+const DiscRows* CachedDisc(float radius, int64_t r0) {
+    if (r0 > kMaxCachedR0) return nullptr;
+    thread_local DiscRows cache;
+    if (!(cache.radius == radius)) {
+        cache.radius = radius;
+        cache.r0 = r0;
+        cache.halfWidth.resize(static_cast<size_t>(2 * r0 + 1));
+        for (int64_t dy = -r0; dy <= r0; ++dy) cache.halfWidth[dy + r0] = DiscHalfWidth(dy, r0, radius);
+    }
+    return &cache;
+}
+
+// Largest whole number strictly below v (v finite).
+int64_t LastBelow(float v) {
+    float c = std::ceil(v);
+    return WholeToInt64(c) - 1;
+}
+
+void PaintCap(Brush& brush, float cx, float cy, float radius, int64_t r0, const DiscRows* disc) {
+    // Offsets run from -r0 while below the radius, in both axes.
+    int64_t hiOff = LastBelow(radius);
+    if (-r0 > hiOff) return;
+    Range rows = ClipOffsets(cy, -r0, hiOff, brush.height());
+    for (int64_t dy = rows.first; dy <= rows.last; ++dy) {
+        int32_t half = disc ? disc->halfWidth[dy + r0] : DiscHalfWidth(dy, r0, radius);
+        if (half < 0) continue;
+        int64_t lo = std::max<int64_t>(-r0, -half);
+        int64_t hi = std::min<int64_t>(hiOff, half);
+        Range cols = ClipOffsets(cx, lo, hi, brush.width());
+        int32_t y = TruncToInt32(cy + static_cast<float>(dy));
+        for (int64_t dx = cols.first; dx <= cols.last; ++dx) brush.put(TruncToInt32(cx + static_cast<float>(dx)), y);
+    }
+}
+
+}  // namespace
+
+Rgba8Px ConvertColor(float r, float g, float b, float a) {
+    auto channel = [](float v) -> uint8_t {
+        if (!(v > 0.0f)) return 0;  // also NaN
+        if (v > 1.0f) v = 1.0f;
+        return static_cast<uint8_t>(RoundHalfEven(v * 255.0f));
+    };
+    return {channel(r), channel(g), channel(b), channel(a)};
+}
+
+int32_t TruncToInt32(float v) {
+    if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
+                         float endY, int widthSize, int heightSize, float radius, bool setColor) {
+    if (!currentPixel || widthSize <= 0 || heightSize <= 0) return {};
+    // Points come from whole-pixel mapping and are always finite; a non-finite
+    // point or radius would make the step loops endless, so it paints nothing.
+    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(endX) || !std::isfinite(endY) ||
+        !std::isfinite(radius))
+        return {};
+
+    Brush brush(currentPixel, colorSet, widthSize, heightSize, setColor);
+
+    const float dx = endX - startX;
+    const float dy = endY - startY;
+    const float mag = SqrtF(dx * dx + dy * dy);
+    float theta = 0.0f;
+    if (!(mag < 1e-15f)) theta = AcosF(std::clamp(dx / mag, -1.0f, 1.0f)) * 57.29578f;
+    const float n = std::max(std::fabs(dx), std::fabs(dy));
+    const bool horizontal = theta < 45.0f || theta > 135.0f;
+    const float rad = theta * 0.017453292f;
+    const int64_t L =
+        std::abs(WholeToInt64(RoundHalfEven((horizontal ? CosF(rad) : SinF(rad)) * radius)));
+
+    // Steps k = 0, 1, ... while k < n. Along the stroke the main coordinate
+    // of S + t (E - S) moves one way only (every float step is monotone), so
+    // the steps whose run crosses the texture form one run of k too: find it
+    // by bisection rather than walking a far-off point across the screen.
+    const int64_t steps = n > 0.0f ? WholeToInt64(std::ceil(n)) : 0;
+    if (steps > 0) {
+        auto lerp = [n](float s, float d, int64_t k) {
+            float t = std::clamp(static_cast<float>(k) / n, 0.0f, 1.0f);
+            return s + d * t;
+        };
+        const float mainStart = horizontal ? startX : startY;
+        const float mainDelta = horizontal ? dx : dy;
+        const float crossStart = horizontal ? startY : startX;
+        const float crossDelta = horizontal ? dy : dx;
+        const int mainLimit = horizontal ? widthSize : heightSize;
+        const int crossLimit = horizontal ? heightSize : widthSize;
+        const float lim = static_cast<float>(mainLimit);
+        auto mainAt = [&](int64_t k) { return lerp(mainStart, mainDelta, k); };
+
+        int64_t kFirst, kEnd;
+        if (mainDelta >= 0.0f) {
+            kFirst = FirstTrue(0, steps - 1, [&](int64_t k) { return mainAt(k) > -1.0f; });
+            kEnd = FirstTrue(0, steps - 1, [&](int64_t k) { return mainAt(k) >= lim; });
+        } else {
+            kFirst = FirstTrue(0, steps - 1, [&](int64_t k) { return mainAt(k) < lim; });
+            kEnd = FirstTrue(0, steps - 1, [&](int64_t k) { return mainAt(k) <= -1.0f; });
+        }
+        // One step of slack each side; the per-pixel bounds check has the last word.
+        kFirst = std::max<int64_t>(0, kFirst - 1);
+        kEnd = std::min<int64_t>(steps, kEnd + 1);
+
+        for (int64_t k = kFirst; k < kEnd; ++k) {
+            const int32_t m = TruncToInt32(mainAt(k));
+            if (m < 0 || m >= mainLimit) continue;
+            const float cross = lerp(crossStart, crossDelta, k);
+            Range run = ClipOffsets(cross, -L, L, crossLimit);
+            for (int64_t i = run.first; i <= run.last; ++i) {
+                const int32_t c = TruncToInt32(cross + static_cast<float>(i));
+                if (horizontal) brush.put(m, c);
+                else brush.put(c, m);
+            }
+        }
+    }
+
+    const int64_t r0 = WholeToInt64(RoundHalfEven(radius));
+    if (r0 >= 0 && radius > 0.0f) {
+        const DiscRows* disc = CachedDisc(radius, r0);
+        PaintCap(brush, startX, startY, radius, r0, disc);
+        PaintCap(brush, endX, endY, radius, r0, disc);
+    }
+    return brush.rect();
+}
+
+int CountErased(const uint8_t* px, int pixelCount) {
+    // Fixed-size blocks with a branch-free body, so the compiler vectorises
+    // the inner loop without needing a cost model that allows epilogues.
+    constexpr int kBlock = 16;
+    uint32_t total = 0;
+    int i = 0;
+    for (; i + kBlock <= pixelCount; i += kBlock) {
+        uint32_t words[kBlock];
+        std::memcpy(words, px + 4 * static_cast<size_t>(i), sizeof words);
+        uint32_t c = 0;
+        for (int j = 0; j < kBlock; ++j) c += words[j] == kMarkerWord ? 1u : 0u;
+        total += c;
+    }
+    for (; i < pixelCount; ++i) total += LoadPx(px + 4 * static_cast<size_t>(i)) == kMarkerWord ? 1u : 0u;
+    return static_cast<int>(total);
+}
+
+int CountVisible(const uint8_t* px, int pixelCount) {
+    constexpr int kBlock = 16;
+    uint32_t total = 0;
+    int i = 0;
+    for (; i + kBlock <= pixelCount; i += kBlock) {
+        uint32_t words[kBlock];
+        std::memcpy(words, px + 4 * static_cast<size_t>(i), sizeof words);
+        uint32_t c = 0;
+        for (int j = 0; j < kBlock; ++j) c += (words[j] & kAlphaMask) != 0 ? 1u : 0u;
+        total += c;
+    }
+    for (; i < pixelCount; ++i) total += px[4 * static_cast<size_t>(i) + 3] != 0 ? 1u : 0u;
+    return static_cast<int>(total);
+}
+
+namespace {
+
+// Big enough that a chunk costs far more than handing it to a worker.
+constexpr int kCountChunkPixels = 1 << 16;
+
+template <int (*Count)(const uint8_t*, int)>
+int CountInJobs(const uint8_t* px, int pixelCount) {
+    if (pixelCount <= 0) return 0;
+    std::atomic<int> total{0};
+    eng::parallelFor(pixelCount, kCountChunkPixels, [&](int begin, int end) {
+        total.fetch_add(Count(px + 4 * static_cast<size_t>(begin), end - begin), std::memory_order_relaxed);
+    });
+    return total.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int CountErasedJob(const uint8_t* px, int pixelCount) { return CountInJobs<CountErased>(px, pixelCount); }
+int CountVisibleJob(const uint8_t* px, int pixelCount) { return CountInJobs<CountVisible>(px, pixelCount); }
+
+void ResetPixelSerial(uint8_t* textureArr, const uint8_t* textureArrReset, int pixelCount) {
+    for (int i = 0; i < pixelCount; ++i) {
+        size_t o = 4 * static_cast<size_t>(i);
+        StorePx(textureArr + o, LoadPx(textureArrReset + o));
+    }
+}
+
+void ResetPixelParallel(uint8_t* textureArr, const uint8_t* textureArrReset, int pixelCount) {
+    if (pixelCount <= 0) return;
+    // The batch of 60 pixels stays the unit that splits the array, but one task
+    // takes a contiguous run of many batches: handing out single 240-byte
+    // batches costs more in scheduling than the copy itself (see the bench
+    // README), while runs of batches copy at memory speed.
+    constexpr int kMinBatchesPerTask = 256;
+    const int batches = (pixelCount + kResetBatchPixels - 1) / kResetBatchPixels;
+    const int tasksWanted = 4 * eng::jobConcurrency();
+    const int perTask = std::max(kMinBatchesPerTask, (batches + tasksWanted - 1) / tasksWanted);
+    eng::parallelFor(batches, perTask, [&](int firstBatch, int endBatch) {
+        size_t begin = static_cast<size_t>(firstBatch) * kResetBatchPixels;
+        size_t end = std::min(static_cast<size_t>(endBatch) * kResetBatchPixels, static_cast<size_t>(pixelCount));
+        std::memcpy(textureArr + 4 * begin, textureArrReset + 4 * begin, 4 * (end - begin));
+    });
+}
+
+void ResetErasedOnly(uint8_t* textureArr, const uint8_t* reset, int pixelCount) {
+    for (int i = 0; i < pixelCount; ++i) {
+        size_t o = 4 * static_cast<size_t>(i);
+        uint32_t w = LoadPx(textureArr + o);
+        if (w == kMarkerWord) StorePx(textureArr + o, LoadPx(reset + o));
+    }
+}
+
+void ClearVisible(uint8_t* px, int pixelCount) {
+    for (int i = 0; i < pixelCount; ++i) {
+        size_t o = 4 * static_cast<size_t>(i);
+        uint32_t w = LoadPx(px + o);
+        StorePx(px + o, (w & kAlphaMask) != 0 ? 0u : w);
+    }
+}
+
+}  // namespace erase
