@@ -284,6 +284,10 @@ public:
         }
     }
 
+    void field(const char* n, json& raw) override {
+        if (auto* j = get(n)) raw = *j;
+    }
+
 protected:
     void componentRef(const char* n, std::function<bool(Node*)> assign, std::function<Node*()>,
                       const char* typeName) override {
@@ -328,7 +332,7 @@ public:
     Node* build(const json& spec, const std::string& where, Scope* scope, Node* parent, int depth = 0) {
         if (depth > 64) fail(where, "includes nest too deep");
         if (!spec.is_object()) fail(where, "expected a node object");
-        if (spec.contains("include")) return include(spec, where, parent, depth);
+        if (spec.contains("include")) return include(spec, where, scope, parent, depth);
         static const std::set<std::string> known = {"name", "active", "position", "rotation", "scale", "sprite",
             "collider", "body", "tag", "ui", "canvas", "animation", "particles", "behaviours", "children", "comment"};
         for (auto& [k, v] : spec.items())
@@ -372,23 +376,32 @@ public:
         return n;
     }
 
-    Node* include(const json& spec, const std::string& where, Node* parent, int depth) {
+    // The including file sees the included nodes by name; the included file sees only its own.
+    Node* include(const json& spec, const std::string& where, Scope* scope, Node* parent, int depth) {
         for (auto& [k, v] : spec.items())
             if (k != "include" && k != "active" && k != "position" && k != "name") fail(where + "/" + k, "not allowed beside include");
         if (!spec["include"].is_string()) fail(where + "/include", "expected a content path");
         std::string file;
         try { file = scene_.resources->resolve(spec["include"].get<std::string>(), ".json"); }
         catch (const std::exception& e) { fail(where + "/include", e.what()); }
-        Node* root = buildFile(parseJsonFile(file), file, parent, depth + 1);
+        Scope* inner = nullptr;
+        Node* root = buildFile(parseJsonFile(file), file, parent, depth + 1, &inner);
+        if (spec.contains("name")) {
+            for (auto it = inner->byName.begin(); it != inner->byName.end(); ++it)
+                if (it->second == root) { inner->byName.erase(it); break; }
+            inner->byName.insert({spec["name"].get<std::string>(), root});
+        }
+        for (auto& entry : inner->byName) scope->byName.insert(entry);
         if (spec.contains("active")) root->setActiveQuiet(spec["active"].get<bool>());
         if (spec.contains("position")) root->setLocalPosition(vec(spec["position"], where + "/position"));
         if (spec.contains("name")) root->name = spec["name"];
         return root;
     }
 
-    Node* buildFile(const json& doc, const std::string& file, Node* parent, int depth = 0) {
+    Node* buildFile(const json& doc, const std::string& file, Node* parent, int depth = 0, Scope** out = nullptr) {
         scopes.push_back(std::make_unique<Scope>());
         Scope* scope = scopes.back().get();
+        if (out) *out = scope;
         scope->file = file;
         if (!doc.is_object()) fail(file, "expected a JSON object");
         if (doc.contains("root")) return build(doc["root"], file + ":/root", scope, parent, depth);

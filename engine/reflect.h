@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/image.h"
 #include "engine/math.h"
 #include "engine/node.h"
@@ -30,6 +32,8 @@ public:
     virtual void field(const char* name, std::vector<std::shared_ptr<Sprite>>& v) = 0;
     virtual void field(const char* name, Node*& v) = 0;
     virtual void field(const char* name, std::vector<Node*>& v) = 0;
+    // A value with a shape of its own (a table of records); the component reads it itself.
+    virtual void field(const char* name, nlohmann::json& raw) = 0;
 
     // A reference to a component of type T on the named node.
     template <class T>

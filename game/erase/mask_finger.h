@@ -1,0 +1,76 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/reflect.h"
+#include "engine/sprite.h"
+
+// Turns a sprite into a surface the finger erases (or paints, with SetColor).
+class MaskFinger : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(MaskFinger)
+    static inline eng::StaticRef<MaskFinger> instance;
+
+    eng::Node* currentObjCheck = nullptr;
+    bool MakeOverMask = false;
+    eng::SpriteRenderer* spriteRenderer = nullptr;
+    uint8_t* TextureArr = nullptr;                     // working pixels (of tempTexture)
+    std::shared_ptr<eng::Texture> ResetTextureClone;   // pristine copy, never changed
+    std::shared_ptr<eng::Texture> ResetTextureCloneTemp;
+    eng::Color choseColorSet{0, 0, 1.0f / 255.0f, 0};
+    std::shared_ptr<eng::Texture> tempTexture;         // the working texture the sprite shows
+    int xRate = 0, yRate = 0;
+    float xRatePixels = 0, yRatePixels = 0;
+    int countPixelHaveColor = 0;
+    float radiusSet = 20;
+    bool SetColor = false;
+    bool StartDraw = false;
+    eng::Vec3 startPos{0, 0, 0}, endPos{0, 0, 0};
+
+    void onCreate() override;
+    void onUpdate() override;
+    static std::shared_ptr<eng::Sprite> ConvertTextureToSprite(std::shared_ptr<eng::Texture> TextureConvert);
+    eng::Vec2 GetPoinOnTexture(eng::Vec3 posWorld);
+    int CountPixelColor() const;
+    bool HavePixelColor() const;
+    int GetTotalPixel() const;
+    void ResetTexture();
+    void ResetTextureParallel();
+    void ResetTextureDraw();
+    void MakeOverMaskTexture();
+    void CleanTexture();
+    void reflect(eng::FieldVisitor& v) override;
+};
+
+// Restores its node's erasable sprite when disabled.
+class ResetTexture : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(ResetTexture)
+    void onDisable() override;
+};
+
+struct Mn_CheckTexture {
+    static bool CheckTexture_Removed(eng::Node* node, float percentRemove);
+    static bool CheckTexture_HaveColor(eng::Node* node, float percentColor);
+    static std::shared_ptr<eng::Texture> ConvertSpriteToTexture(const eng::Sprite& sprite);
+};
+
+// Two-finger zoom of the node it sits on.
+class ZoomObj : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(ZoomObj)
+    static inline eng::StaticRef<ZoomObj> instance;
+    eng::Node* currentObject = nullptr;
+    eng::Vec3 firstTouchPre{0, 0, 0}, secondTouchPre{0, 0, 0};
+    float preDiff = 0, currDiff = 0;
+    float scaleRate = 0.1f;
+    float minSizeScale = 0;
+    float maxSizeScale = 3;
+
+    void onCreate() override;
+    void onUpdate() override;
+    void reflect(eng::FieldVisitor& v) override;
+};

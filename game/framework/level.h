@@ -1,0 +1,64 @@
+#pragma once
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/physics.h"
+#include "engine/reflect.h"
+
+// Base of every level script. A level resets itself when it is disabled or its node
+// goes inactive, so the shell restarts a level just by switching it off and on.
+class Level : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(Level)
+    static inline eng::StaticRef<Level> instance;
+
+    int Level_Index = 0;             // row of this level's question and help texts
+    eng::Node* dialog = nullptr;     // may be empty
+    eng::Node* mousePoint = nullptr; // pointer marker sprite, may be empty
+    float timeToGoNextLevel = 1.5f;  // seconds from HandleWin to PlayComplete
+
+    void onCreate() override;
+    virtual void ResetLevel();
+    virtual void HandleWin(eng::Node* currentObj);
+    void PlayComplete();
+    void reflect(eng::FieldVisitor& v) override;
+
+protected:
+    void Vibrate();
+    // Shows `mousePoint` under the held pointer and hides it on release.
+    void ShowMousePoint();
+    // The base disable step: cancels this level's delayed actions. Most levels replace it
+    // with one that calls ResetLevel.
+    void onDisable() override;
+};
+
+// Base of every draggable-object script: press, drag, drag along X, scale by dragging, release.
+class CheckClick : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(CheckClick)
+    static inline eng::StaticRef<CheckClick> instance;
+
+    bool canMove = false;
+    bool canMoveX = false;
+    bool canScale = false;
+    bool CheckClickScaleFirst = false;
+    std::vector<eng::Physics::RayHit> hits;
+    bool pressed = false;
+    eng::Node* currentObj = nullptr;
+    eng::Vec3 oldPosMouse{0, 0, 0};
+    float scaleForce = 0.3f;
+    float defaultPosY = 0;
+    float defaultPosX = 0;
+    float mountXDistance = 1;
+
+    void onCreate() override;
+    void onUpdate() final;  // the pointer step; no script replaces it
+    virtual void HandleClick(eng::Node* currentObj) {}
+    virtual void HandleEndClick(eng::Node* currentObj) {}
+    virtual void HandleFirstClick(eng::Node* currentObj) {}
+    // Nearest node carrying a Level, from this node upwards; empty when none is found
+    // within 5 seconds' worth of frame times.
+    eng::Node* GetTransformParent(eng::Node*& objParent);
+    void reflect(eng::FieldVisitor& v) override;
+};

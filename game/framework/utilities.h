@@ -1,0 +1,82 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/reflect.h"
+#include "engine/resources.h"
+
+// The one pooled wrong-answer, right-answer and tap sign of the scene.
+class Mn_Tick_Sign : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(Mn_Tick_Sign)
+    static inline eng::StaticRef<Mn_Tick_Sign> instance;
+    std::shared_ptr<eng::Template> TickFail, TickWin, TickClick;
+    std::vector<eng::Node*> listTickFail, listTickWin, listTickClick;
+    float timeHideTickFail = 0.4f;
+    float timeHideTickClick = 0.32f;
+
+    void onCreate() override;
+    void PoolingObjects();
+    void SetTickFail(eng::Node* transSet);
+    void SetTickWin(eng::Node* transSet);
+    void SetTickClick(eng::Vec3 posClick);
+    void reflect(eng::FieldVisitor& v) override;
+
+private:
+    void Show(std::vector<eng::Node*>& pool, eng::Vec3 at, float seconds);
+};
+
+// The finish tick that PlayComplete touches.
+class FinishTick : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(FinishTick)
+    static inline eng::StaticRef<FinishTick> Instance;
+    void onCreate() override;
+    void FnTickWin();
+};
+
+struct Mn_Corotine {
+    // Runs `func` once after `time` seconds of game time; `owner` owns the wait and
+    // cancels it when its node stops being live.
+    static void DelayFunc(eng::Behaviour* owner, float time, std::function<void()> func);
+};
+
+struct Base_Pooling {
+    static std::vector<eng::Node*> Pooling_Objects_InActive(const eng::Template& objPool, int mount, eng::Scene& scene);
+    static std::vector<eng::Node*> Pooling_Objects_InActive(const eng::Template& objPool, int mount, eng::Node* parent);
+    static std::vector<eng::Node*> Pooling_Objects_Active(const eng::Template& objPool, int mount, eng::Scene& scene);
+    static std::vector<eng::Node*> Pooling_Objects_Active(const eng::Template& objPool, int mount, eng::Node* parent);
+    // First node whose own active flag is off; empty when all are in use.
+    static eng::Node* GetObjectPool(const std::vector<eng::Node*>& listGet);
+};
+
+struct StaticFunction {
+    static void GetDefaultPos(std::vector<eng::Vec3>& listDefaultPos, const std::vector<eng::Node*>& listObjects);
+    static void ResetDefaultPos(const std::vector<eng::Vec3>& listDefaultPos, const std::vector<eng::Node*>& listObjects);
+    static float GetDistanceByMagnitude(const eng::Node* firstObj, const eng::Node* secondObj);
+    // Enables / disables every behaviour on child `idx` of `lvlToPlay` and its descendants.
+    static void ActiveBehaviour(eng::Node* lvlToPlay, int idx);
+    static void DeactiveBehaviour(eng::Node* lvlToPlay, int idx);
+};
+
+struct Get_Child_Obj {
+    static eng::Node* Get_Child(const eng::Node* parent, const std::string& child_Name);
+    static void Hide_AllChild(eng::Node* parent);
+};
+
+struct Mn_Handle_List {
+    static void SetInActiveObjects(const std::vector<eng::Node*>& list);
+};
+
+struct Mn_Text {
+    static void SetTextToObject(eng::Node* ObjSet, const std::string& content);
+};
+
+// Markers without logic.
+class EffectsNextLevel : public eng::Behaviour { public: ENG_TYPE_NAME(EffectsNextLevel) };
+class CameraController : public eng::Behaviour { public: ENG_TYPE_NAME(CameraController) };
+class AllAction : public eng::Behaviour { public: ENG_TYPE_NAME(AllAction) };

@@ -1,0 +1,38 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio.h"
+#include "engine/node.h"
+#include "engine/reflect.h"
+#include "engine/sound.h"
+
+struct Sound {
+    std::string name;
+    std::shared_ptr<const eng::AudioClip> clip;
+    float volume = 1;
+    float pitch = 1;
+    eng::SoundPlayer* source = nullptr;
+    bool loop = false;
+    bool playOnAwake = false;
+};
+
+// Named sounds: one player per entry of the table.
+class AudioManager : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(AudioManager)
+    static inline eng::StaticRef<AudioManager> Instance;
+    std::vector<Sound> sounds;
+
+    void onCreate() override;
+    void onStart() override;
+    void Play(const std::string& name);
+    void Stop(const std::string& name);
+    void reflect(eng::FieldVisitor& v) override;
+
+private:
+    nlohmann::json table_;  // the scene's sound table: [{"name", "clip", "volume", "pitch", "loop", "playOnAwake"}]
+};

@@ -1,0 +1,93 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/node.h"
+#include "engine/reflect.h"
+#include "engine/ui.h"
+
+class DialogNextLevel;
+class ChooseLevel;
+class EndGameDialog;
+class LoadFailsPopUp;
+class RateUsDialog;
+namespace eng { class ReviewClient; class Runtime; class Resources; }
+
+// The shell: owns the level container, selects levels, shows the title and question,
+// runs the in-level buttons and hands a won level to the level-complete dialog.
+class Mn_Main_UI : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(Mn_Main_UI)
+    static inline eng::StaticRef<Mn_Main_UI> instance;
+
+    DialogNextLevel* dialogNextLvl = nullptr;
+    ChooseLevel* chooseLvl = nullptr;
+    EndGameDialog* endGameDialog = nullptr;
+    LoadFailsPopUp* failPopUp = nullptr;
+    RateUsDialog* rateUsPopUp = nullptr;
+    int currentLevel = 0;
+    eng::Node* levelToPlay = nullptr;
+    eng::Node* homeScene = nullptr;
+    eng::Node* helpInformation = nullptr;
+    eng::Node* helpText = nullptr;
+    eng::Node* textLevel = nullptr;
+    eng::Node* questionContent = nullptr;
+    eng::Node* homeAndSettings = nullptr;
+    eng::Button* resetLevelButton = nullptr;
+    eng::Button* skipLevelButton = nullptr;
+    eng::Button* homeButton = nullptr;
+    eng::Button* closeHelpButton = nullptr;
+    eng::Button* openHelpInformation = nullptr;
+    eng::Button* showHintButton = nullptr;
+    std::vector<std::string> listQuesLevels;
+    std::vector<std::string> listHelpsLevels;
+    eng::ReviewClient* reviewClient = nullptr;
+
+    void onCreate() override;
+    void onStart() override;
+    void onApplicationQuit() override;
+    void reflect(eng::FieldVisitor& v) override;
+
+    void InitFirst();
+    void InitObjects();
+    void InitButtonClick();
+    void HandleClickChoseLevel(int idx);
+    void Handle_Next_Level();
+    void OpenUI();
+    void ResetUI();
+    void HandleClearLevel();
+    void ActivateMainUI();
+    void HandleSetTextChoseLevel(int index);
+    void ShowHelpInfor(int index);
+    void CloseHelpInfor(int index);
+    void AfterClickChooseLevel();
+    void PlayAgain();
+    void Riven();
+
+    // The actions the buttons carry.
+    void HomeAction();
+    void HintAction();
+    void SkipAction();
+    void PreviousLevelAction();
+};
+
+// Question and help texts, one row per Level_Index.
+struct Mn_Resources_Data {
+    static inline const char* QuestionLevel = "FileData/QuestionLevel";
+    static inline const char* LINE_SPLIT_RE = "\r\n|\n\r|\n|\r";
+    static inline const char* SPLIT_RE = ",(?=(?:[^\"]*\"[^\"]*\")*(?![^\"]*\"))";
+    static std::vector<std::string> GetQuestionForEachLevels();
+    static std::vector<std::string> GetHelpsForEachLevels();
+
+    // The rows and fields of a text, split as above.
+    static std::vector<std::vector<std::string>> Split(const std::string& text);
+    // Row numbers (from 0) of rows with fewer than three fields.
+    static std::vector<int> MalformedRows(const std::string& text);
+    // Where the resource is loaded from; the shell sets it at creation.
+    static inline eng::Resources* resources = nullptr;
+};
+
+// Builds the one scene of the game: the main scene file, then every level of the play
+// order under the level container, then wakes it. Throws eng::SceneError on bad content.
+eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene = "main",
+                         const std::string& playOrder = "levels/order");

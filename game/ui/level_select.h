@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/node.h"
+#include "engine/reflect.h"
+#include "engine/resources.h"
+
+class Mn_Main_UI;
+namespace eng { struct Sprite; }
+
+enum class LevelIconType { LevelCanPlay = 0, LockLevel = 1 };
+
+// The strip of level buttons on the home page, and the count of levels.
+class LevelButtonControl : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(LevelButtonControl)
+    static inline eng::StaticRef<LevelButtonControl> Instance;
+
+    Mn_Main_UI* mainUI = nullptr;
+    std::shared_ptr<eng::Template> templateButton;
+    int _totalLevelCanPlay = 0;
+    eng::Color levelHasPlayedCl{1, 1, 1, 1};
+    eng::Color levelCanplayCl{1, 1, 1, 1};
+    eng::Node* slideAllLevel = nullptr;
+    std::vector<std::shared_ptr<eng::Sprite>> LevelIcons;
+    std::vector<eng::Node*> LevelButtons;
+    std::string path = "ContentHomeUI/ObjectsSlide/LevelPrefab";
+    std::string text;
+
+    void onCreate() override;
+    void InitFirst();
+    void SetInformationForButton();
+    void reflect(eng::FieldVisitor& v) override;
+};
+
+// The in-level bars.
+class ChooseLevel : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(ChooseLevel)
+    static inline eng::StaticRef<ChooseLevel> Instance;
+    eng::Node* topContent = nullptr;
+    eng::Node* bottomContent = nullptr;
+
+    void onCreate() override;
+    void Show();
+    void Hide();
+    void ShowTopContent();
+    void HideTopContent();
+    void ShowBtmContent();
+    void HideBottomContent();
+    void ShowTopAndBtmContent();
+    void HideTopAndBtmContent();
+    void reflect(eng::FieldVisitor& v) override;
+};
+
+// Bounded page index of the level strip.
+struct GetPageIndex {
+    static inline int startPageIndex = 1;
+    static inline int maxPageIndex = 5;
+    static inline int currentPageIndex = 0;
+    static int StartPageIndex() { return startPageIndex; }
+    static int MaxPageIndex() { return maxPageIndex; }
+    static int CurrentPageIndex() { return currentPageIndex; }
+    static void SetCurrentPageIndex(int value);
+};
+
+struct LevelData { int indexLevel = 0; std::string question; };
+struct ListLevel { std::vector<LevelData> AllQuesLevel; };

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/node.h"
+#include "engine/reflect.h"
+#include "engine/ui.h"
+
+class RateUsDialog : public eng::Behaviour {
+public:
+    ENG_TYPE_NAME(RateUsDialog)
+    std::string androidUrl;  // "market://details?id=" + package id setting + "/"
+    eng::Button* noThanksBtn = nullptr;
+    eng::Button* submitBtn = nullptr;
+    std::vector<eng::Node*> yellowStars;
+    std::vector<eng::Node*> grayStars;
+    int countStars = 0;
+
+    void onCreate() override;
+    void GrayStarsControl();
+    void SetActForBtn();
+    void ShowRateUsPopUp();
+    void HideRateUsPopUp();
+    void RateUs();
+    void ChooseStar(int i);
+    static void Yasuo(int count, const std::vector<eng::Node*>& yellowStars, const std::vector<eng::Node*>& grayStars);
+    static void Riven(eng::Node* firstObj, eng::Node* secondObj);
+    void reflect(eng::FieldVisitor& v) override;
+};
