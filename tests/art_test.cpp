@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "engine/art.h"
+#include "engine/image.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr Rgba8 kRed{255, 0, 0, 255};
+constexpr Rgba8 kClear{0, 0, 0, 0};
+constexpr Rgba8 kBackdrop{10, 20, 30, 40};  // an odd colour that no shape writes
+
+std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + "art_test_" + std::to_string(::getpid()) + "_" + name;
+}
+
+bool isColourful(Rgba8 p) {
+    int mx = std::max({p.r, p.g, p.b}), mn = std::min({p.r, p.g, p.b});
+    return p.a > 200 && mx - mn > 60;
+}
+
+int countPixels(const Image& img, bool (*pred)(Rgba8)) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) n += pred(img.at(x, y));
+    return n;
+}
+
+bool haveFont(const char* file) { return !findFont(file).empty(); }
+
+// Rows (top = 0) that hold any visible ink.
+int inkRows(const Image& img) {
+    int rows = 0;
+    for (int y = 0; y < img.height; ++y) {
+        bool any = false;
+        for (int x = 0; x < img.width && !any; ++x) any = img.at(x, y).a > 0;
+        rows += any;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TEST(ImageLayout, RowZeroIsTheBottomRowAndComesFirstInMemory) {
+    Image img(4, 3);
+    ShapeStyle red;
+    red.fill = {1, 0, 0, 1};
+    drawRect(img, 0, 0, 4, 1, red);
+    for (int x = 0; x < 4; ++x) {
+        const uint8_t* p = img.data() + 4 * x;
+        EXPECT_EQ((Rgba8{p[0], p[1], p[2], p[3]}), kRed) << "x=" << x;
+        EXPECT_EQ(img.at(x, 1), kClear);
+        EXPECT_EQ(img.at(x, 2), kClear);
+    }
+    img.set(1, 2, {1, 2, 3, 4});
+    EXPECT_EQ(img.data()[4 * (1 + 4 * 2) + 2], 3);
+    // Out of range reads are transparent and writes are dropped, not memory errors.
+    EXPECT_EQ(img.at(4, 0), kClear);
+    EXPECT_EQ(img.at(0, -1), kClear);
+    img.set(-1, 0, kRed);
+    img.set(0, 3, kRed);
+}
+
+TEST(ImageColor, ToRgba8RoundsHalfToEvenAndClamps) {
+    // A float v with v * 255 exactly k + 0.5, found by nudging rather than trusting division.
+    auto half = [](int k) {
+        float target = k + 0.5f;
+        float v = target / 255.0f;
+        for (int i = 0; i < 64 && v * 255.0f != target; ++i)
+            v = std::nextafter(v, v * 255.0f < target ? 2.0f : -1.0f);
+        EXPECT_EQ(v * 255.0f, target) << "no exact input for " << k;
+        return v;
+    };
+    struct Case {
+        float v;
+        uint8_t want;
+    } cases[] = {
+        {half(0), 0},     {half(1), 2},     {half(2), 2},  {half(3), 4}, {0.5f, 128},
+        {half(128), 128}, {half(254), 254}, {0.0f, 0},     {1.0f, 255},  {-0.3f, 0},
+        {1.7f, 255},      {0.2f, 51},       {0.25f, 64},  // 63.75
+    };
+    for (const Case& c : cases) {
+        Rgba8 p = toRgba8({c.v, c.v, c.v, c.v});
+        EXPECT_EQ(p.r, c.want) << "v=" << c.v;
+        EXPECT_EQ(p.a, c.want) << "v=" << c.v;
+    }
+    EXPECT_EQ(toRgba8({1, 0, 0.5f, 0.25f}), (Rgba8{255, 0, 128, 64}));
+}
+
+TEST(ImageColor, ParseColorAcceptsHexAndRejectsTheRest) {
+    EXPECT_EQ(toRgba8(parseColor("#ff8000")), (Rgba8{255, 128, 0, 255}));
+    EXPECT_EQ(toRgba8(parseColor("#FF800040")), (Rgba8{255, 128, 0, 64}));
+    EXPECT_EQ(toRgba8(parseColor("#0a0B0c0D")), (Rgba8{10, 11, 12, 13}));
+    for (const char* bad : {"", "#", "ff8000", "#ff80", "#ff80001", "#ff8000zz", "#gg8000", " #ff8000", "#ff8000 "})
+        EXPECT_THROW(parseColor(bad), std::invalid_argument) << '"' << bad << '"';
+}
+
+TEST(ImageBlend, SourceOverWithHalfAlpha) {
+    Image dst(3, 1, {255, 255, 255, 255});
+    dst.set(1, 0, kClear);
+    dst.set(2, 0, {0, 0, 255, 128});
+    Image src(3, 1, {255, 0, 0, 128});
+    blendOver(dst, src, 0, 0);
+    EXPECT_EQ(dst.at(0, 0), (Rgba8{255, 127, 127, 255}));  // over opaque white
+    EXPECT_EQ(dst.at(1, 0), (Rgba8{255, 0, 0, 128}));      // over nothing: the source itself
+    // Over half blue: alpha 1 - (1-a)^2 = 0.752, red weighted 0.502 against blue 0.25.
+    Rgba8 p = dst.at(2, 0);
+    EXPECT_EQ(p.a, 192);
+    EXPECT_NEAR(p.r, 170, 1);
+    EXPECT_EQ(p.g, 0);
+    EXPECT_NEAR(p.b, 85, 1);
+}
+
+TEST(ImageBlend, ClipsToTheDestinationAndUsesBottomUpOffsets) {
+    Image dst(4, 4, kBackdrop);
+    Image src(3, 3, kRed);
+    blendOver(dst, src, 2, -1);  // covers x 2..3, y 0..1
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(dst.at(x, y), (x >= 2 && y <= 1) ? kRed : kBackdrop) << x << "," << y;
+    blendOver(dst, src, 10, 10);  // wholly outside: nothing
+    blendOver(dst, src, -3, 0);
+    EXPECT_EQ(dst.at(0, 3), kBackdrop);
+}
+
+TEST(ImageScale, ShrinkAveragesWithoutBleedingTransparentColour) {
+    // Opaque red next to fully transparent green: the average is half-transparent red.
+    Image src(2, 1);
+    src.set(0, 0, kRed);
+    src.set(1, 0, {0, 255, 0, 0});
+    Image out = scaleImage(src, 1, 1);
+    ASSERT_EQ(out.width, 1);
+    EXPECT_EQ(out.at(0, 0), (Rgba8{255, 0, 0, 128}));
+
+    // Area average: 2x2 blocks of a 4x4 image, one white pixel in each black block.
+    Image chk(4, 4, {0, 0, 0, 255});
+    chk.set(0, 0, {255, 255, 255, 255});
+    chk.set(3, 3, {255, 255, 255, 255});
+    Image q = scaleImage(chk, 2, 2);
+    EXPECT_EQ(q.at(0, 0), (Rgba8{64, 64, 64, 255}));  // 63.75
+    EXPECT_EQ(q.at(1, 1), (Rgba8{64, 64, 64, 255}));
+    EXPECT_EQ(q.at(1, 0), (Rgba8{0, 0, 0, 255}));
+}
+
+TEST(ImageScale, GrowInterpolatesAndKeepsEnds) {
+    Image src(2, 1);
+    src.set(0, 0, {0, 0, 0, 255});
+    src.set(1, 0, {200, 200, 200, 255});
+    Image out = scaleImage(src, 4, 1);
+    ASSERT_EQ(out.width, 4);
+    ASSERT_EQ(out.height, 1);
+    EXPECT_EQ(out.at(0, 0).r, 0);
+    EXPECT_EQ(out.at(1, 0).r, 50);
+    EXPECT_EQ(out.at(2, 0).r, 150);
+    EXPECT_EQ(out.at(3, 0).r, 200);
+    // Rows survive a vertical stretch in order (bottom stays bottom).
+    Image col(1, 2);
+    col.set(0, 0, kRed);
+    col.set(0, 1, {0, 0, 255, 255});
+    Image tall = scaleImage(col, 1, 8);
+    EXPECT_EQ(tall.at(0, 0), kRed);
+    EXPECT_EQ(tall.at(0, 7), (Rgba8{0, 0, 255, 255}));
+    EXPECT_TRUE(scaleImage(col, 0, 5).empty());
+}
+
+TEST(ImagePng, SaveAndLoadRoundTripKeepsPixelsAndOrientation) {
+    Image img(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) img.set(x, y, {uint8_t(x * 50), uint8_t(y * 100), uint8_t(7 + x + y), uint8_t(255 - 40 * x)});
+    std::string path = tempPath("roundtrip.png");
+    ASSERT_TRUE(savePng(img, path));
+    Image back = loadPng(path);
+    ASSERT_EQ(back.width, 5);
+    ASSERT_EQ(back.height, 3);
+    EXPECT_EQ(back.rgba, img.rgba);
+
+    // In the file the first row is the top one, as every viewer expects.
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    const uint8_t* first = static_cast<const uint8_t*>(conv->pixels);
+    EXPECT_EQ((Rgba8{first[0], first[1], first[2], first[3]}), img.at(0, 2));
+    SDL_FreeSurface(conv);
+    SDL_FreeSurface(raw);
+    std::remove(path.c_str());
+
+    EXPECT_TRUE(loadPng(tempPath("does_not_exist.png")).empty());
+    EXPECT_FALSE(savePng(Image(), tempPath("empty.png")));
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(ArtShapes, FilledRectCoversInsideExactlyAndLeavesOutsideAlone) {
+    Image img(10, 8, kBackdrop);
+    ShapeStyle st;
+    st.fill = parseColor("#3366ccff");
+    drawRect(img, 2, 1, 5, 4, st);
+    Rgba8 want = toRgba8(st.fill);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            bool inside = x >= 2 && x < 7 && y >= 1 && y < 5;
+            EXPECT_EQ(img.at(x, y), inside ? want : kBackdrop) << x << "," << y;
+        }
+}
+
+TEST(ArtShapes, EdgesGetPartialCoverage) {
+    Image img(6, 6);
+    ShapeStyle st;
+    st.fill = {1, 0, 0, 1};
+    drawRect(img, 0.5f, 0.5f, 3.0f, 2.25f, st);  // x 0.5..3.5, y 0.5..2.75
+    EXPECT_EQ(img.at(0, 0).a, 64);   // a quarter of the pixel
+    EXPECT_EQ(img.at(1, 0).a, 128);  // half
+    EXPECT_EQ(img.at(1, 1).a, 255);
+    EXPECT_EQ(img.at(1, 2).a, 191);  // three quarters (191.25)
+    EXPECT_EQ(img.at(3, 1).a, 128);
+    EXPECT_EQ(img.at(4, 1).a, 0);
+    EXPECT_EQ(img.at(1, 0).r, 255);  // colour stays red, only coverage drops
+    EXPECT_EQ(img.at(1, 0).g, 0);
+}
+
+TEST(ArtShapes, EllipseFillsCentreNotCornersWithSoftRim) {
+    Image img = makeShapeImage("ellipse", 40, 20, ShapeStyle{});
+    ASSERT_EQ(img.width, 40);
+    ASSERT_EQ(img.height, 20);
+    EXPECT_EQ(img.at(20, 10), (Rgba8{255, 255, 255, 255}));
+    for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 19}, {39, 19}, {3, 3}}) EXPECT_EQ(img.at(x, y).a, 0);
+    int partial = countPixels(img, [](Rgba8 p) { return p.a > 0 && p.a < 255; });
+    EXPECT_GT(partial, 20);  // the whole rim is anti-aliased
+    // Symmetric: left/right and top/bottom mirror.
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) EXPECT_NEAR(img.at(x, y).a, img.at(39 - x, 19 - y).a, 1);
+}
+
+TEST(ArtShapes, OutlineWithoutFillLeavesInsideEmpty) {
+    ShapeStyle st;
+    st.hasFill = false;
+    st.outline = {0, 0, 1, 1};
+    st.outlineWidth = 3;
+    for (const char* kind : {"rect", "roundrect", "ellipse"}) {
+        Image img = makeShapeImage(kind, 30, 30, st, 6);
+        EXPECT_EQ(img.at(15, 15), kClear) << kind;
+        EXPECT_EQ(img.at(15, 1), (Rgba8{0, 0, 255, 255})) << kind;  // bottom band
+        EXPECT_EQ(img.at(28, 15), (Rgba8{0, 0, 255, 255})) << kind;  // right band
+        EXPECT_EQ(img.at(15, 5).a, 0) << kind;                      // just inside the band
+    }
+    // With a fill too, fill and outline meet without a gap.
+    st.hasFill = true;
+    st.fill = {1, 1, 0, 1};
+    Image img = makeShapeImage("rect", 30, 30, st);
+    EXPECT_EQ(img.at(15, 15), (Rgba8{255, 255, 0, 255}));
+    EXPECT_EQ(img.at(0, 15), (Rgba8{0, 0, 255, 255}));
+    for (int x = 0; x < 30; ++x) EXPECT_EQ(img.at(x, 15).a, 255) << x;
+}
+
+TEST(ArtShapes, RoundedRectCutsCorners) {
+    Image img = makeShapeImage("roundrect", 40, 30, ShapeStyle{}, 10);
+    EXPECT_EQ(img.at(0, 0).a, 0);
+    EXPECT_EQ(img.at(39, 29).a, 0);
+    EXPECT_EQ(img.at(0, 15).a, 255);
+    EXPECT_EQ(img.at(20, 0).a, 255);
+    EXPECT_EQ(img.at(5, 5).a, 255);  // inside the corner arc
+    // A radius beyond half the short side is a stadium, not garbage.
+    Image pill = makeShapeImage("roundrect", 40, 10, ShapeStyle{}, 100);
+    EXPECT_EQ(pill.at(20, 5).a, 255);
+    EXPECT_EQ(pill.at(0, 0).a, 0);
+}
+
+TEST(ArtShapes, PolygonTriangleEitherWinding) {
+    std::vector<std::pair<float, float>> tri{{0, 0}, {20, 0}, {0, 20}};
+    std::vector<std::pair<float, float>> rev(tri.rbegin(), tri.rend());
+    Image a(20, 20), b(20, 20);
+    drawPolygon(a, tri, ShapeStyle{});
+    drawPolygon(b, rev, ShapeStyle{});
+    EXPECT_EQ(a.rgba, b.rgba);
+    EXPECT_EQ(a.at(2, 2).a, 255);
+    EXPECT_EQ(a.at(17, 1).a, 255);
+    EXPECT_EQ(a.at(15, 15).a, 0);
+    EXPECT_EQ(a.at(19, 19).a, 0);
+    // On the hypotenuse, pixels are cut in half.
+    EXPECT_NEAR(a.at(10, 9).a, 128, 40);
+    EXPECT_EQ(makeShapeImage("polygon", 20, 20, ShapeStyle{}, 0, tri).rgba, a.rgba);
+    // Too few points: nothing.
+    Image c(5, 5);
+    drawPolygon(c, {{0, 0}, {5, 5}}, ShapeStyle{});
+    EXPECT_EQ(c.rgba, Image(5, 5).rgba);
+}
+
+TEST(ArtShapes, ThickLineHasRoundCaps) {
+    Image img(40, 20);
+    drawThickLine(img, 10, 10, 30, 10, 6, {0, 1, 0, 1});
+    EXPECT_EQ(img.at(20, 10), (Rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(img.at(20, 13).a, 0);   // beyond half the width
+    EXPECT_EQ(img.at(8, 9).a, 255);   // inside the cap disc at (10,10), r 3
+    EXPECT_GT(img.at(7, 9).a, 0);     // the disc's rim
+    EXPECT_EQ(img.at(31, 10).a, 255);
+    EXPECT_EQ(img.at(7, 12).a, 0);    // the cap's corner is cut off
+    EXPECT_EQ(img.at(34, 10).a, 0);
+    Image line = makeShapeImage("line", 40, 8, ShapeStyle{});
+    EXPECT_EQ(line.at(20, 4).a, 255);
+    EXPECT_EQ(line.at(0, 0).a, 0);  // the caps stay inside the image
+}
+
+TEST(ArtShapes, UnknownKindThrowsAndBadSizesAreEmpty) {
+    EXPECT_THROW(makeShapeImage("circle", 10, 10, ShapeStyle{}), std::invalid_argument);
+    EXPECT_TRUE(makeShapeImage("rect", 0, 10, ShapeStyle{}).empty());
+    // Shapes hanging off the image clip instead of writing outside it.
+    Image img(8, 8);
+    drawEllipse(img, -2, 4, 6, 6, ShapeStyle{});
+    drawPolygon(img, {{-10, -10}, {20, -10}, {5, 30}}, ShapeStyle{});
+    EXPECT_EQ(img.at(4, 4).a, 255);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(ArtEmoji, RendersInColourIntoTheBox) {
+    if (!haveFont("NotoColorEmoji.ttf")) GTEST_SKIP() << "Noto Color Emoji not installed";
+    Image img = renderEmoji("🧔", 64);
+    ASSERT_EQ(img.width, 64);
+    ASSERT_EQ(img.height, 64);
+    EXPECT_GT(countPixels(img, isColourful), 200);
+    EXPECT_EQ(img.at(0, 0).a, 0);  // corners are background
+    // The cached strike gives the same pixels again, at any box size.
+    EXPECT_EQ(renderEmoji("🧔", 64).rgba, img.rgba);
+    Image big = renderEmoji("🧔", 150);
+    EXPECT_EQ(big.width, 150);
+    EXPECT_GT(countPixels(big, isColourful), 4 * 200);
+    EXPECT_TRUE(renderEmoji("", 64).empty());
+}
+
+TEST(ArtText, SingleLineWrapAndNewline) {
+    if (!haveFont("NotoSans-Regular.ttf") && !haveFont("DejaVuSans.ttf")) GTEST_SKIP() << "no text font";
+    TextStyle st;
+    st.sizePx = 24;
+    Image one = renderText("Find the odd one", st);
+    ASSERT_FALSE(one.empty());
+    EXPECT_GT(one.width, 100);
+    EXPECT_LT(one.height, 2 * 24);
+
+    st.wrapWidthPx = 120;
+    Image wrapped = renderText("Find the odd one out of these many little things", st);
+    EXPECT_LE(wrapped.width, 120);
+    EXPECT_GT(wrapped.height, one.height + 3 * 24);  // at least four lines
+
+    st.wrapWidthPx = 0;
+    Image two = renderText("Up\nDown", st);
+    EXPECT_EQ(two.height, one.height + int(std::lround(24 * 1.15f)));
+
+    // A single word longer than the wrap width is split, not left overflowing.
+    st.wrapWidthPx = 60;
+    Image split = renderText("Supercalifragilistic", st);
+    EXPECT_LE(split.width, 60);
+    EXPECT_GT(split.height, one.height);
+}
+
+TEST(ArtText, ColourAndAlignment) {
+    if (!haveFont("NotoSans-Regular.ttf") && !haveFont("DejaVuSans.ttf")) GTEST_SKIP() << "no text font";
+    TextStyle st;
+    st.sizePx = 20;
+    st.color = {1, 0, 0, 1};
+    Image red = renderText("Tap", st);
+    int inked = countPixels(red, [](Rgba8 p) { return p.a > 128; });
+    EXPECT_GT(inked, 20);
+    EXPECT_EQ(countPixels(red, [](Rgba8 p) { return p.a > 0 && (p.g > 0 || p.b > 0 || p.r != 255); }), 0);
+
+    // The short second line hugs the left or right edge.
+    st.color = {1, 1, 1, 1};
+    auto inkColumns = [](const Image& img, int y0, int y1, int& first, int& last) {
+        first = img.width, last = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (img.at(x, y).a > 100) first = std::min(first, x), last = std::max(last, x);
+    };
+    st.align = TextStyle::Left;
+    Image left = renderText("a wide first line\nhi", st);
+    st.align = TextStyle::Right;
+    Image right = renderText("a wide first line\nhi", st);
+    ASSERT_EQ(left.width, right.width);
+    int f, l;
+    inkColumns(left, 0, left.height / 2, f, l);  // bottom half: the second line
+    EXPECT_LT(f, 4);
+    EXPECT_LT(l, left.width / 3);
+    inkColumns(right, 0, right.height / 2, f, l);
+    EXPECT_GT(f, right.width * 2 / 3);
+    EXPECT_GT(l, right.width - 5);
+}
+
+TEST(ArtText, InlineEmojiIsInColourAndSizedToTheText) {
+    if (!haveFont("NotoSans-Regular.ttf") || !haveFont("NotoColorEmoji.ttf")) GTEST_SKIP() << "fonts missing";
+    TextStyle st;
+    st.sizePx = 32;
+    Image plain = renderText("Find the man", st);
+    Image withEmoji = renderText("Find the 🧔 man", st);
+    EXPECT_EQ(countPixels(plain, isColourful), 0);
+    EXPECT_GT(countPixels(withEmoji, isColourful), 100);
+    EXPECT_EQ(withEmoji.height, plain.height);  // one line, emoji fits the line
+    EXPECT_GT(withEmoji.width, plain.width + 20);
+    EXPECT_LT(withEmoji.width, plain.width + 3 * 32);
+    // Joined sequences and variation selectors stay one emoji, not boxes.
+    Image joined = renderText("👨‍👩‍👧 ❤️", st);
+    EXPECT_GT(countPixels(joined, isColourful), 100);
+    EXPECT_LT(joined.width, 4 * 32);
+    EXPECT_GT(inkRows(joined), 20);
+}
