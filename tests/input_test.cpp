@@ -1,0 +1,73 @@
+// Pointer, touches and the camera's screen/world mapping.
+#include <gtest/gtest.h>
+
+#include "engine/camera.h"
+#include "engine/input.h"
+
+using namespace eng;
+
+TEST(Input, PressAndReleaseInOneFrameReportBoth) {
+    Input in;
+    in.pointerDown({10, 10});
+    in.pointerUp({10, 10});
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerWentDown());
+    EXPECT_TRUE(in.pointerWentUp());
+    in.beginFrame();
+    EXPECT_FALSE(in.pointerWentDown());
+    EXPECT_FALSE(in.pointerHeld());
+    EXPECT_FALSE(in.pointerWentUp());
+}
+
+TEST(Input, HeldSpansFramesAndMoves) {
+    Input in;
+    in.pointerDown({1, 1});
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerHeld());
+    in.pointerMove({5, 6});
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerHeld());
+    EXPECT_FALSE(in.pointerWentDown());
+    EXPECT_EQ(in.pointerPosition(), (Vec2{5, 6}));
+    in.pointerUp({5, 6});
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerWentUp());
+}
+
+TEST(Input, TouchesReportDeltaAndFirstTouchDrivesPointer) {
+    Input in;
+    in.touchDown(7, {100, 100});
+    in.touchDown(8, {200, 100});
+    in.beginFrame();
+    ASSERT_EQ(in.touchCount(), 2);
+    EXPECT_TRUE(in.pointerWentDown());
+    in.touchMove(7, {90, 100});
+    in.touchMove(8, {215, 100});
+    in.beginFrame();
+    EXPECT_EQ(in.touch(0).deltaPosition, (Vec2{-10, 0}));
+    EXPECT_EQ(in.touch(1).deltaPosition, (Vec2{15, 0}));
+    EXPECT_EQ(in.pointerPosition(), (Vec2{90, 100}));
+    in.touchUp(7, {90, 100});
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerWentUp());
+    in.beginFrame();
+    EXPECT_EQ(in.touchCount(), 1);
+}
+
+TEST(Camera, ScreenWorldRoundTripAtDepths) {
+    Camera cam;
+    EXPECT_NEAR(cam.aspect(), 9.0f / 16.0f, 1e-6);
+    struct Case { Vec2 screen; Vec3 world; };
+    // 1280 px tall over 12.8 world units: 100 px per unit, world origin at the screen centre.
+    for (Case c : {Case{{360, 640}, {0, 0, 0}}, Case{{460, 640}, {1, 0, 0}}, Case{{0, 0}, {-3.6f, -6.4f, 0}},
+                   Case{{720, 1280}, {3.6f, 6.4f, 0}}}) {
+        Vec3 w = cam.screenToWorld(c.screen, 10);
+        EXPECT_NEAR(w.x, c.world.x, 1e-4);
+        EXPECT_NEAR(w.y, c.world.y, 1e-4);
+        EXPECT_NEAR(w.z, 0, 1e-6);
+        Vec3 s = cam.worldToScreen(w);
+        EXPECT_NEAR(s.x, c.screen.x, 1e-3);
+        EXPECT_NEAR(s.y, c.screen.y, 1e-3);
+    }
+    EXPECT_NEAR(cam.screenToWorld({360, 640}, 0).z, -10, 1e-6);
+}
