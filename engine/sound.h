@@ -4,6 +4,7 @@
 
 #include "engine/audio.h"
 #include "engine/node.h"
+#include "engine/reflect.h"
 
 namespace eng {
 
