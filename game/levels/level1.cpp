@@ -1,0 +1,70 @@
+// Level 1: rub the beard off the old man in one stroke.
+#include "engine/scene.h"
+#include "game/erase/mask_finger.h"
+#include "game/framework/level.h"
+#include "game/framework/utilities.h"
+
+class Level1 : public Level {
+public:
+    ENG_TYPE_NAME(Level1)
+    eng::Node* Beard = nullptr;       // erasable
+    eng::Node* Win = nullptr;         // the young face shown once won
+    eng::Node* PlayScreen = nullptr;  // the old face with the beard
+
+    void onCreate() override {
+        Beard = Get_Child_Obj::Get_Child(node(), "Beard");
+        Win = Get_Child_Obj::Get_Child(node(), "Win");
+        PlayScreen = Get_Child_Obj::Get_Child(node(), "PlayScreen");
+    }
+
+    void onUpdate() override { ShowMousePoint(); }
+    void onDisable() override { ResetLevel(); }
+
+    void ResetLevel() override {
+        Level::ResetLevel();
+        if (Beard) Beard->setActive(true);
+        if (Win) Win->setActive(false);
+        restoreBeard();
+        if (PlayScreen) PlayScreen->setActive(true);
+    }
+
+    // Won only by a single stroke: a short one gives the whole beard back.
+    void CheckToWin() {
+        if (Mn_CheckTexture::CheckTexture_Removed(Beard, 70)) {
+            HandleWin(nullptr);
+            return;
+        }
+        Mn_Tick_Sign::instance->SetTickFail(PlayScreen);
+        restoreBeard();
+    }
+
+    void HandleWin(eng::Node* currentObj) override {
+        Mn_Tick_Sign::instance->SetTickWin(PlayScreen);
+        Mn_Corotine::DelayFunc(this, 0.5f, [this] {
+            if (Win) Win->setActive(true);
+            if (PlayScreen) PlayScreen->setActive(false);
+        });
+        Level::HandleWin(currentObj);
+    }
+
+private:
+    void restoreBeard() {
+        if (auto* mask = Beard ? Beard->get<MaskFinger>() : nullptr) mask->ResetTextureParallel();
+    }
+};
+
+class ObjLevel1 : public CheckClick {
+public:
+    ENG_TYPE_NAME(ObjLevel1)
+    eng::Node* parentObj = nullptr;
+
+    void onCreate() override { GetTransformParent(parentObj); }
+
+    void HandleEndClick(eng::Node* currentObj) override {
+        if (!parentObj || !currentObj) return;
+        if (auto* level = parentObj->get<Level1>()) level->CheckToWin();
+    }
+};
+
+ENG_REGISTER(Level1);
+ENG_REGISTER(ObjLevel1);

@@ -1,0 +1,64 @@
+// Level 5v2: the cat's fish is under the water; rub the water away to find it.
+#include "engine/scene.h"
+#include "game/erase/mask_finger.h"
+#include "game/framework/level.h"
+#include "game/framework/utilities.h"
+
+class Level5v2 : public Level {
+public:
+    ENG_TYPE_NAME(Level5v2)
+    eng::Node* waterTop = nullptr;  // erasable
+    eng::Node* fish = nullptr;
+
+    void onCreate() override {
+        Level::onCreate();
+        waterTop = Get_Child_Obj::Get_Child(node(), "waterTop");
+        fish = Get_Child_Obj::Get_Child(node(), "Fish");
+    }
+
+    void onUpdate() override { ShowMousePoint(); }
+    void onDisable() override { ResetLevel(); }
+
+    void ResetLevel() override {
+        restoreWater();
+        Level::ResetLevel();
+    }
+
+    void CheckToWin() {
+        if (Mn_CheckTexture::CheckTexture_Removed(waterTop, 60)) {
+            HandleWin(nullptr);
+            return;
+        }
+        Mn_Tick_Sign::instance->SetTickFail(node());
+        restoreWater();
+    }
+
+    void HandleWin(eng::Node* currentObj) override {
+        Mn_Tick_Sign::instance->SetTickWin(fish);
+        Mn_Corotine::DelayFunc(this, 0.5f, [this] {
+            if (auto* mask = waterTop ? waterTop->get<MaskFinger>() : nullptr) mask->CleanTexture();
+        });
+        Level::HandleWin(currentObj);
+    }
+
+private:
+    void restoreWater() {
+        if (auto* mask = waterTop ? waterTop->get<MaskFinger>() : nullptr) mask->ResetTextureParallel();
+    }
+};
+
+class ObjLevel5v2 : public CheckClick {
+public:
+    ENG_TYPE_NAME(ObjLevel5v2)
+    eng::Node* parentObj = nullptr;
+
+    void onCreate() override { GetTransformParent(parentObj); }
+
+    void HandleEndClick(eng::Node* currentObj) override {
+        if (!parentObj) return;
+        if (auto* level = parentObj->get<Level5v2>()) level->CheckToWin();
+    }
+};
+
+ENG_REGISTER(Level5v2);
+ENG_REGISTER(ObjLevel5v2);
