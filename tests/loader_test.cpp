@@ -11,7 +11,7 @@ using json = nlohmann::json;
 
 namespace {
 
-class Fields : public Behaviour {
+class LoaderFields : public Behaviour {
 public:
     ENG_TYPE_NAME(LoaderFields)
     int count = 0;
@@ -20,7 +20,7 @@ public:
     std::string label;
     Node* target = nullptr;
     std::vector<Node*> list;
-    Fields* peer = nullptr;
+    LoaderFields* peer = nullptr;
     void reflect(FieldVisitor& v) override {
         v.field("count", count);
         v.field("speed", speed);
@@ -31,7 +31,7 @@ public:
         v.field("peer", peer);
     }
 };
-ENG_REGISTER(Fields);
+ENG_REGISTER(LoaderFields);
 
 json tree(json behaviour) {
     json doc = json::parse(R"({"root": {"name": "root", "children": [
@@ -51,7 +51,7 @@ TEST(Loader, BuildsNodesAndBindsFields) {
     Node* root = loadSceneJson(s, doc, "t.json");
     Node* a = root->find("a");
     Node* b = root->find("b");
-    auto* f = a->get<Fields>();
+    auto* f = a->get<LoaderFields>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->count, 3);
     EXPECT_FLOAT_EQ(f->speed, 1.5f);

@@ -30,14 +30,14 @@ Node* box(Scene& s, const char* name, Vec3 pos, Vec2 size) {
 TEST(Physics, RayStartingInsideHitsAtZeroAndHitsAreOrdered) {
     Scene s;
     Node* inside = box(s, "inside", {0, 0, 0}, {1, 1});
-    Node* above = box(s, "above", {0, 0.58f, 0}, {1, 0.1f});
+    Node* above = box(s, "above", {0, 0.13f, 0}, {1, 0.1f});
     box(s, "far", {0, 3, 0}, {1, 1});
     auto hits = s.physics().rayCastAll({0, 0}, {0, 1}, 0.1f);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].node, inside);
     EXPECT_FLOAT_EQ(hits[0].distance, 0);
     EXPECT_EQ(hits[1].node, above);
-    EXPECT_NEAR(hits[1].distance, 0.03f, 1e-3);
+    EXPECT_NEAR(hits[1].distance, 0.08f, 1e-3);
 }
 
 TEST(Physics, RayFollowsMovedScaledAndInactiveNodes) {
