@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -10,14 +11,47 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace eng {
 namespace {
 
 thread_local bool tOnWorker = false;
 
+// Waking a sleeping thread costs tens of microseconds on some systems, more
+// than a brush frame itself. Workers and waiters therefore spin this long
+// before they sleep: a frame's jobs come in quick succession.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins until pred() or kSpinTime has passed; returns pred().
+template <class Pred>
+bool spinFor(Pred pred, std::chrono::microseconds spinTime) {
+    if (spinTime.count() <= 0) return pred();
+    auto until = std::chrono::steady_clock::now() + spinTime;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (pred()) return true;
+            cpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
 class ThreadPool {
 public:
-    explicit ThreadPool(int threads) {
+    // On a single core a spinning thread only keeps the one it waits for
+    // from running.
+    ThreadPool(int threads, bool spin) : spinTime_(spin ? kSpinTime : std::chrono::microseconds(0)) {
         threads_.reserve(threads);
         for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { workerLoop(); });
     }
@@ -25,7 +59,7 @@ public:
     ~ThreadPool() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
+            stopping_.store(true, std::memory_order_relaxed);
         }
         wake_.notify_all();
         for (auto& t : threads_) t.join();
@@ -33,39 +67,68 @@ public:
 
     int size() const { return static_cast<int>(threads_.size()); }
 
-    void post(std::function<void()> task, int copies) {
+    void post(const std::function<void()>& task, int copies) {
+        int toWake, asleep;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (int i = 0; i < copies; ++i) queue_.push_back(task);
+            queued_.fetch_add(copies, std::memory_order_release);
+            // Spinning workers take tasks without being woken; wake sleepers
+            // only for the rest. A spinner that gives up re-checks the queue
+            // under this lock before it sleeps, so nothing is left behind.
+            asleep = sleepers_;
+            toWake = std::min(asleep, copies - spinners_.load(std::memory_order_acquire));
         }
-        if (copies == 1) wake_.notify_one();
-        else wake_.notify_all();
+        if (toWake <= 0) return;
+        if (toWake >= asleep) wake_.notify_all();
+        else
+            for (int i = 0; i < toWake; ++i) wake_.notify_one();
     }
 
-    // Completion signalling: a waiter's flag lives on its own stack, so it is
-    // only touched under doneMutex_ and never after the waiter has seen it set.
-    void markDone(bool& flag) {
+    // Completion: the flag lives on the waiter's stack. It is set under
+    // doneMutex_, and the setter touches nothing of the waiter's afterwards.
+    void markDone(std::atomic<bool>& flag) {
         {
             std::lock_guard<std::mutex> lock(doneMutex_);
-            flag = true;
+            flag.store(true, std::memory_order_release);
         }
         doneCv_.notify_all();
     }
-    template <class Pred>
-    void waitUntil(Pred pred) {
+    void waitDone(const std::atomic<bool>& flag) {
+        auto isDone = [&] { return flag.load(std::memory_order_acquire); };
+        if (spinFor(isDone, spinTime_)) return;
         std::unique_lock<std::mutex> lock(doneMutex_);
-        doneCv_.wait(lock, pred);
+        doneCv_.wait(lock, isDone);
     }
 
 private:
+    // Takes the right to pop one queued task. Spinning workers claim through
+    // the counter alone, so a new task does not send all of them at the lock.
+    bool tryClaim() {
+        int q = queued_.load(std::memory_order_acquire);
+        while (q > 0)
+            if (queued_.compare_exchange_weak(q, q - 1, std::memory_order_acq_rel)) return true;
+        return false;
+    }
+
     void workerLoop() {
         tOnWorker = true;
         for (;;) {
+            bool claimed = false;
+            spinners_.fetch_add(1, std::memory_order_acq_rel);
+            spinFor([&] { return (claimed = tryClaim()) || stopping_.load(std::memory_order_relaxed); }, spinTime_);
+            spinners_.fetch_sub(1, std::memory_order_acq_rel);
             std::function<void()> task;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;  // stopping and drained
+                if (!claimed) {
+                    ++sleepers_;
+                    wake_.wait(lock, [&] { return (claimed = tryClaim()) || stopping_.load(std::memory_order_relaxed); });
+                    --sleepers_;
+                    if (!claimed) return;  // stopping, nothing left
+                }
+                // Every claim is backed by a queued task: the counter is raised
+                // only after the push, under this lock.
                 task = std::move(queue_.front());
                 queue_.pop_front();
             }
@@ -73,28 +136,49 @@ private:
         }
     }
 
+    const std::chrono::microseconds spinTime_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    bool stopping_ = false;
+    std::deque<std::function<void()>> queue_;  // guarded by mutex_
+    std::atomic<int> queued_{0};               // queue_.size(), readable without the lock
+    int sleepers_ = 0;                         // guarded by mutex_
+    std::atomic<int> spinners_{0};             // workers spinning for a task
+    std::atomic<bool> stopping_{false};
 
     std::mutex doneMutex_;
     std::condition_variable doneCv_;
 };
 
+// Cores this process may run on: a CPU set (containers, taskset) can be
+// smaller than the machine, and spinning workers must not outnumber it.
+int usableCores() {
+    int hw = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int allowed = CPU_COUNT(&set);
+        if (allowed > 0 && (hw <= 0 || allowed < hw)) hw = allowed;
+    }
+#endif
+    return hw;
+}
+
 int workerThreadCount() {
-    unsigned hw = std::thread::hardware_concurrency();
-    return hw > 1 ? static_cast<int>(hw) - 1 : 1;
+    int cores = usableCores();
+    return cores > 1 ? cores - 1 : 1;
 }
 
 ThreadPool& pool() {
-    static ThreadPool instance(workerThreadCount());
+    static ThreadPool instance(workerThreadCount(), usableCores() > 1);
     return instance;
 }
 
-// Shared by the caller and the helpers of one parallelFor; helpers that start
-// late may still hold it after the caller has returned, so it is ref-counted.
+// Shared by the caller and the helpers of one parallelFor; a helper that
+// starts late may still hold it after the caller has returned, so it is
+// ref-counted. `body` is only used while batches remain, i.e. before the
+// caller can return.
 struct ForState {
     const std::function<void(int, int)>* body = nullptr;
     int count = 0;
@@ -102,12 +186,12 @@ struct ForState {
     int batches = 0;
     std::atomic<int> next{0};
     std::atomic<int> finished{0};
-    bool allDone = false;  // guarded by the pool's done mutex
+    std::atomic<bool> allDone{false};
     std::mutex errorMutex;
     std::exception_ptr error;
 };
 
-// Runs batches until none are left. Returns true if this thread finished the last one.
+// Runs batches until none are left. True if this thread finished the last one.
 bool drainBatches(ForState& s) {
     bool finishedLast = false;
     for (;;) {
@@ -136,7 +220,7 @@ void runJob(const std::function<void()>& job) {
         return;
     }
     ThreadPool& p = pool();
-    bool done = false;
+    std::atomic<bool> done{false};
     std::exception_ptr error;
     p.post([&] {
         try {
@@ -146,14 +230,14 @@ void runJob(const std::function<void()>& job) {
         }
         p.markDone(done);
     }, 1);
-    p.waitUntil([&] { return done; });
+    p.waitDone(done);
     if (error) std::rethrow_exception(error);
 }
 
 void parallelFor(int count, int batchSize, const std::function<void(int begin, int end)>& body) {
     if (count <= 0) return;
     if (batchSize < 1) batchSize = 1;
-    int batches = static_cast<int>((static_cast<long long>(count) + batchSize - 1) / batchSize);
+    const int batches = static_cast<int>((static_cast<long long>(count) + batchSize - 1) / batchSize);
     if (batches == 1) {
         // Not worth a hand-off; the caller waits either way.
         body(0, count);
@@ -166,13 +250,12 @@ void parallelFor(int count, int batchSize, const std::function<void(int begin, i
     state->batchSize = batchSize;
     state->batches = batches;
 
-    auto finish = [&p](ForState& s) { p.markDone(s.allDone); };
-    int helpers = std::min(p.size(), batches - 1);
-    p.post([state, finish] {
-        if (drainBatches(*state)) finish(*state);
+    const int helpers = std::min(p.size(), batches - 1);
+    p.post([state, &p] {
+        if (drainBatches(*state)) p.markDone(state->allDone);
     }, helpers);
-    if (drainBatches(*state)) finish(*state);
-    p.waitUntil([&] { return state->allDone; });
+    if (drainBatches(*state)) p.markDone(state->allDone);
+    p.waitDone(state->allDone);
     if (state->error) std::rethrow_exception(state->error);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -78,6 +79,26 @@ TEST(Jobs, ManyCallsReuseTheSameThreads) {
         });
     }
     EXPECT_LE(static_cast<int>(seen.size()), eng::jobConcurrency() - 1);
+}
+
+TEST(Jobs, CallsKeepWorkingAcrossIdleGaps) {
+    // Gaps longer than the workers' spin send them to sleep; jobs posted then
+    // must still be picked up.
+    long long total = 0;
+    for (int round = 0; round < 300; ++round) {
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(120));
+        if (round % 2 == 0) {
+            int v = 0;
+            eng::runJob([&] { v = round; });
+            total += v;
+        } else {
+            std::atomic<int> n{0};
+            eng::parallelFor(997, 13, [&](int b, int e) { n += e - b; });
+            total += n.load();
+        }
+    }
+    const long long evenRounds = 149LL * 150;  // 0 + 2 + ... + 298
+    EXPECT_EQ(total, evenRounds + 150LL * 997);
 }
 
 TEST(Jobs, NestedCallsFromAWorkerDoNotDeadlock) {

@@ -86,14 +86,32 @@ public:
     Brush(uint8_t* px, Rgba8Px color, int w, int h, bool paint)
         : px_(px), color_(ToWord(color)), w_(w), h_(h), paint_(paint) {}
 
-    void put(int32_t x, int32_t y) {
-        if (x < 0 || x >= w_ || y < 0 || y >= h_) return;
-        uint8_t* p = px_ + 4 * (static_cast<size_t>(x) + static_cast<size_t>(w_) * static_cast<size_t>(y));
-        if (paint_ || p[3] != 0) StorePx(p, color_);
-        minX_ = std::min(minX_, x);
-        maxX_ = std::max(maxX_, x);
-        minY_ = std::min(minY_, y);
-        maxY_ = std::max(maxY_, y);
+    // Writes one pixel if it is inside; true if it was.
+    bool put(int32_t x, int32_t y) {
+        if (x < 0 || x >= w_ || y < 0 || y >= h_) return false;
+        writeAt(px_ + 4 * (static_cast<size_t>(x) + static_cast<size_t>(w_) * static_cast<size_t>(y)));
+        return true;
+    }
+
+    // Pixels x0..x1 of row y, all inside the texture.
+    void putRow(int32_t x0, int32_t x1, int32_t y) {
+        uint8_t* p = px_ + 4 * (static_cast<size_t>(x0) + static_cast<size_t>(w_) * static_cast<size_t>(y));
+        uint8_t* end = p + 4 * static_cast<size_t>(x1 - x0 + 1);
+        if (paint_) {
+            for (; p != end; p += 4) StorePx(p, color_);
+        } else {
+            for (; p != end; p += 4)
+                if (p[3] != 0) StorePx(p, color_);
+        }
+    }
+
+    // Grows the changed rectangle; kept out of the per-pixel loops, where
+    // stores through the pixel pointer would force it back to memory.
+    void touch(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+        minX_ = std::min(minX_, x0);
+        maxX_ = std::max(maxX_, x1);
+        minY_ = std::min(minY_, y0);
+        maxY_ = std::max(maxY_, y1);
     }
 
     BrushRect rect() const {
@@ -105,11 +123,25 @@ public:
     int height() const { return h_; }
 
 private:
+    void writeAt(uint8_t* p) {
+        if (paint_ || p[3] != 0) StorePx(p, color_);
+    }
+
     uint8_t* px_;
     uint32_t color_;
     int w_, h_;
     bool paint_;
     int32_t minX_ = INT32_MAX, maxX_ = INT32_MIN, minY_ = INT32_MAX, maxY_ = INT32_MIN;
+};
+
+// Min and max of the coordinates actually written by one loop.
+struct Extent {
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    void add(int32_t v) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    bool empty() const { return lo > hi; }
 };
 
 // Per row offset dy of a disc of radius R: the largest |dx| with
@@ -155,17 +187,35 @@ int64_t LastBelow(float v) {
 
 void PaintCap(Brush& brush, float cx, float cy, float radius, int64_t r0, const DiscRows* disc) {
     // Offsets run from -r0 while below the radius, in both axes.
-    int64_t hiOff = LastBelow(radius);
+    const int64_t hiOff = LastBelow(radius);
     if (-r0 > hiOff) return;
-    Range rows = ClipOffsets(cy, -r0, hiOff, brush.height());
+    // A whole-pixel centre (the usual case) makes each row one contiguous span.
+    const bool wholeX = cx == std::floor(cx) && std::fabs(cx) < 4194304.0f && r0 < 4194304;
+    const Range rows = ClipOffsets(cy, -r0, hiOff, brush.height());
     for (int64_t dy = rows.first; dy <= rows.last; ++dy) {
-        int32_t half = disc ? disc->halfWidth[dy + r0] : DiscHalfWidth(dy, r0, radius);
+        const int32_t half = disc ? disc->halfWidth[dy + r0] : DiscHalfWidth(dy, r0, radius);
         if (half < 0) continue;
-        int64_t lo = std::max<int64_t>(-r0, -half);
-        int64_t hi = std::min<int64_t>(hiOff, half);
-        Range cols = ClipOffsets(cx, lo, hi, brush.width());
-        int32_t y = TruncToInt32(cy + static_cast<float>(dy));
-        for (int64_t dx = cols.first; dx <= cols.last; ++dx) brush.put(TruncToInt32(cx + static_cast<float>(dx)), y);
+        const int64_t lo = std::max<int64_t>(-r0, -half);
+        const int64_t hi = std::min<int64_t>(hiOff, half);
+        const Range cols = ClipOffsets(cx, lo, hi, brush.width());
+        if (cols.first > cols.last) continue;
+        const int32_t y = TruncToInt32(cy + static_cast<float>(dy));
+        if (y < 0 || y >= brush.height()) continue;
+        if (wholeX) {
+            const int32_t base = static_cast<int32_t>(cx);
+            const int32_t x0 = std::max<int32_t>(0, base + static_cast<int32_t>(cols.first));
+            const int32_t x1 = std::min<int32_t>(brush.width() - 1, base + static_cast<int32_t>(cols.last));
+            if (x0 > x1) continue;
+            brush.putRow(x0, x1, y);
+            brush.touch(x0, x1, y, y);
+        } else {
+            Extent xs;
+            for (int64_t dx = cols.first; dx <= cols.last; ++dx) {
+                const int32_t x = TruncToInt32(cx + static_cast<float>(dx));
+                if (brush.put(x, y)) xs.add(x);
+            }
+            if (!xs.empty()) brush.touch(xs.lo, xs.hi, y, y);
+        }
     }
 }
 
@@ -238,15 +288,55 @@ BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, 
         kFirst = std::max<int64_t>(0, kFirst - 1);
         kEnd = std::min<int64_t>(steps, kEnd + 1);
 
-        for (int64_t k = kFirst; k < kEnd; ++k) {
-            const int32_t m = TruncToInt32(mainAt(k));
-            if (m < 0 || m >= mainLimit) continue;
-            const float cross = lerp(crossStart, crossDelta, k);
-            Range run = ClipOffsets(cross, -L, L, crossLimit);
-            for (int64_t i = run.first; i <= run.last; ++i) {
-                const int32_t c = TruncToInt32(cross + static_cast<float>(i));
-                if (horizontal) brush.put(m, c);
-                else brush.put(c, m);
+        if (horizontal) {
+            // Each step is a vertical run: walking one run at a time strides a
+            // whole row per pixel, which thrashes the cache. Every write puts
+            // the same colour, so the order is free: take a block of steps
+            // and sweep it row by row.
+            constexpr int kBlock = 64;
+            struct Step { int32_t x; float cross; int64_t first, last; };
+            Step block[kBlock];
+            for (int64_t k0 = kFirst; k0 < kEnd; k0 += kBlock) {
+                int count = 0;
+                int64_t iLo = INT64_MAX, iHi = INT64_MIN;
+                for (int64_t k = k0; k < std::min<int64_t>(kEnd, k0 + kBlock); ++k) {
+                    const int32_t m = TruncToInt32(mainAt(k));
+                    if (m < 0 || m >= mainLimit) continue;
+                    const float cross = lerp(crossStart, crossDelta, k);
+                    const Range run = ClipOffsets(cross, -L, L, crossLimit);
+                    if (run.first > run.last) continue;
+                    block[count++] = {m, cross, run.first, run.last};
+                    iLo = std::min(iLo, run.first);
+                    iHi = std::max(iHi, run.last);
+                }
+                Extent xs, ys;
+                for (int64_t i = iLo; i <= iHi; ++i) {
+                    const float fi = static_cast<float>(i);
+                    for (int j = 0; j < count; ++j) {
+                        const Step& st = block[j];
+                        if (i < st.first || i > st.last) continue;
+                        const int32_t y = TruncToInt32(st.cross + fi);
+                        if (brush.put(st.x, y)) {
+                            xs.add(st.x);
+                            ys.add(y);
+                        }
+                    }
+                }
+                if (!xs.empty()) brush.touch(xs.lo, xs.hi, ys.lo, ys.hi);
+            }
+        } else {
+            // Each step is a horizontal run, already contiguous in memory.
+            for (int64_t k = kFirst; k < kEnd; ++k) {
+                const int32_t y = TruncToInt32(mainAt(k));
+                if (y < 0 || y >= mainLimit) continue;
+                const float cross = lerp(crossStart, crossDelta, k);
+                const Range run = ClipOffsets(cross, -L, L, crossLimit);
+                Extent xs;
+                for (int64_t i = run.first; i <= run.last; ++i) {
+                    const int32_t x = TruncToInt32(cross + static_cast<float>(i));
+                    if (brush.put(x, y)) xs.add(x);
+                }
+                if (!xs.empty()) brush.touch(xs.lo, xs.hi, y, y);
             }
         }
     }
@@ -255,7 +345,8 @@ BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, 
     if (r0 >= 0 && radius > 0.0f) {
         const DiscRows* disc = CachedDisc(radius, r0);
         PaintCap(brush, startX, startY, radius, r0, disc);
-        PaintCap(brush, endX, endY, radius, r0, disc);
+        // A tap's two caps are the same disc; writing it twice changes nothing.
+        if (endX != startX || endY != startY) PaintCap(brush, endX, endY, radius, r0, disc);
     }
     return brush.rect();
 }
