@@ -1,0 +1,163 @@
+// Level 6: drag the magnifier onto the tiny key.
+// Level 6v2: lighten the dumbbell by rubbing its left weight away (but not the ball too).
+#include <vector>
+
+#include "engine/anim.h"
+#include "engine/reflect.h"
+#include "engine/scene.h"
+#include "game/erase/mask_finger.h"
+#include "game/framework/level.h"
+#include "game/framework/utilities.h"
+#include "game/shell/main_ui.h"
+
+namespace {
+
+void restore(eng::Node* n) {
+    if (auto* m = n ? n->get<MaskFinger>() : nullptr) m->ResetTextureParallel();
+}
+
+void restoreAll(const std::vector<MaskFinger*>& list) {
+    for (auto* m : list)
+        if (m) m->ResetTextureParallel();
+}
+
+void tickWin(eng::Node* at) {
+    if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickWin(at);
+}
+
+void tickFail(eng::Node* at) {
+    if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickFail(at);
+}
+
+}  // namespace
+
+// ---- Level 6 ----
+
+class ObjLevel6 : public CheckClick {
+public:
+    ENG_TYPE_NAME(ObjLevel6)
+    eng::Node* parentObj = nullptr;
+    eng::Vec3 oldPos{0, 0, 0};
+    float disCheckKey = 1;  // world units between magnifier and key that still count as "on it"
+
+    void onCreate() override {
+        parentObj = node()->parent();
+        oldPos = node()->localPosition();
+    }
+    void HandleEndClick(eng::Node* currentObj) override;
+    void ResetPos() { node()->setLocalPosition(oldPos); }
+    void reflect(eng::FieldVisitor& v) override {
+        CheckClick::reflect(v);
+        v.field("disCheckKey", disCheckKey);
+    }
+};
+
+class Level6 : public Level {
+public:
+    ENG_TYPE_NAME(Level6)
+    eng::Node* Magnified = nullptr;
+    eng::Node* Key = nullptr;
+
+    void onCreate() override {
+        Level::onCreate();
+        Magnified = Get_Child_Obj::Get_Child(node(), "Magnified");
+        Key = Get_Child_Obj::Get_Child(node(), "Key");
+    }
+    void ResetLevel() override {
+        Level::ResetLevel();
+        if (auto* obj = Magnified ? Magnified->get<ObjLevel6>() : nullptr) obj->ResetPos();
+    }
+    // Straight to the level-complete dialog: no clap delay for this one.
+    void HandleWin(eng::Node* /*currentObj*/) override {
+        tickWin(Key);
+        if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();
+    }
+    void onDisable() override { ResetLevel(); }
+};
+
+void ObjLevel6::HandleEndClick(eng::Node* currentObj) {
+    if (!currentObj || currentObj->name != node()->name) return;
+    auto* level = parentObj ? parentObj->get<Level6>() : nullptr;
+    if (!level || !level->Key) return;
+    if (StaticFunction::GetDistanceByMagnitude(node(), level->Key) <= disCheckKey) level->HandleWin(node());
+}
+
+ENG_REGISTER(Level6);
+ENG_REGISTER(ObjLevel6);
+
+// ---- Level 6v2 ----
+
+class Level6v2 : public Level {
+public:
+    ENG_TYPE_NAME(Level6v2)
+    eng::Node* dumbbellLeft = nullptr;
+    eng::Node* basketballBall = nullptr;
+    eng::Node* donbaytruoc = nullptr;  // the scene before the lift
+    eng::Node* donbaysau = nullptr;    // the scene after it
+    std::vector<MaskFinger*> listMaskFingers;
+
+    void onUpdate() override { ShowMousePoint(); }
+
+    void CheckToWin() {
+        // A fresh bar every time: rubbing out the ball as well as the weight can never pass.
+        const float p = scene().random.range(10, 100);
+        if (Mn_CheckTexture::CheckTexture_Removed(dumbbellLeft, p) &&
+            Mn_CheckTexture::CheckTexture_Removed(basketballBall, p)) {
+            tickFail(donbaytruoc);
+            restore(dumbbellLeft);
+            restoreAll(listMaskFingers);
+            return;
+        }
+        if (Mn_CheckTexture::CheckTexture_Removed(dumbbellLeft, 80)) {
+            HandleWin(nullptr);
+            return;
+        }
+        tickFail(donbaytruoc);
+        restoreAll(listMaskFingers);
+        restore(dumbbellLeft);
+    }
+
+    void HandleWin(eng::Node* currentObj) override {
+        tickWin(donbaytruoc);
+        Mn_Corotine::DelayFunc(this, 1.0f, [this] {
+            restore(basketballBall);
+            if (auto* anim = basketballBall ? basketballBall->get<eng::Animation>() : nullptr) anim->play("bayvaoro");
+            if (donbaysau) donbaysau->setActive(true);
+            if (donbaytruoc) donbaytruoc->setActive(false);
+        });
+        Level::HandleWin(currentObj);
+    }
+
+    void ResetLevel() override {
+        if (donbaysau) donbaysau->setActive(false);
+        if (donbaytruoc) donbaytruoc->setActive(true);
+        restore(dumbbellLeft);
+        restoreAll(listMaskFingers);
+        Level::ResetLevel();
+    }
+    void onDisable() override { ResetLevel(); }
+
+    void reflect(eng::FieldVisitor& v) override {
+        Level::reflect(v);
+        v.field("dumbbellLeft", dumbbellLeft);
+        v.field("basketballBall", basketballBall);
+        v.field("donbaytruoc", donbaytruoc);
+        v.field("donbaysau", donbaysau);
+        v.field("listMaskFingers", listMaskFingers);
+    }
+};
+
+class ObjLevel6v2 : public CheckClick {
+public:
+    ENG_TYPE_NAME(ObjLevel6v2)
+    eng::Node* parentObj = nullptr;
+
+    void onCreate() override { GetTransformParent(parentObj); }
+    void HandleEndClick(eng::Node* /*currentObj*/) override {
+        if (!parentObj) return;
+        if (auto* level = parentObj->get<Level6v2>()) level->CheckToWin();
+    }
+};
+
+ENG_REGISTER(Level6v2);
+ENG_REGISTER(ObjLevel6v2);
