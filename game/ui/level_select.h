@@ -7,6 +7,7 @@
 #include "engine/node.h"
 #include "engine/reflect.h"
 #include "engine/resources.h"
+#include "engine/ui.h"
 
 class Mn_Main_UI;
 namespace eng { struct Sprite; }
@@ -30,10 +31,45 @@ public:
     std::string path = "ContentHomeUI/ObjectsSlide/LevelPrefab";
     std::string text;
 
+    // Paging of the strip (scene values): a grid of `columns` x `rows` buttons per page,
+    // cells in screen pixels, pages `pageWidth` apart along X.
+    int columns = 4;
+    int rows = 5;
+    float cellWidth = 150;
+    float cellHeight = 150;
+    float pageWidth = 720;
+    float slideSeconds = 0.25f;
+    float swipeMinPixels = 80;
+    eng::Button* prevPageButton = nullptr;
+    eng::Button* nextPageButton = nullptr;
+    eng::Node* pageLabel = nullptr;  // "2 / 7"
+
     void onCreate() override;
+    void onUpdate() override;
     void InitFirst();
     void SetInformationForButton();
     void reflect(eng::FieldVisitor& v) override;
+
+    // Pages, counted from 0.
+    int Page() const { return page_; }
+    int PageCount() const;
+    int PageOf(int index) const;
+    void ShowPage(int page, bool animated);
+
+private:
+    Mn_Main_UI* shell() const;
+    int ReachedIndex() const;
+    int PerPage() const;
+    eng::Vec3 CellPosition(int index) const;
+    void SetPageLive(int a, int b);
+    bool InSwipeArea(eng::Vec2 p) const;
+
+    int page_ = 0;
+    float stripOriginX_ = 0;
+    bool stripOriginKnown_ = false;
+    eng::Vec2 swipeStart_;
+    bool swipeTracking_ = false;
+    bool refreshed_ = false;
 };
 
 // The in-level bars.

@@ -6,6 +6,8 @@
 #include "engine/reflect.h"
 #include "engine/ui.h"
 
+namespace eng { class Resources; }
+
 class RateUsDialog : public eng::Behaviour {
 public:
     ENG_TYPE_NAME(RateUsDialog)
@@ -26,4 +28,8 @@ public:
     static void Yasuo(int count, const std::vector<eng::Node*>& yellowStars, const std::vector<eng::Node*>& grayStars);
     static void Riven(eng::Node* firstObj, eng::Node* secondObj);
     void reflect(eng::FieldVisitor& v) override;
+
+    // The application's package id: "packageId" of the app settings file.
+    static constexpr const char* kAppConfig = "config/app";
+    static std::string PackageId(const eng::Resources* res);
 };

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+namespace eng::sdk {
+
+// How the in-process house-ad network behaves (the command line's --ads ok|none|flaky).
+enum class AdFill {
+    Ok,     // every load fills after a short latency
+    None,   // every load fails with no fill
+    Flaky,  // slow; loads fail twice in three, some shows fail or end early
+};
+
+struct HouseAdSettings {
+    AdFill fill = AdFill::Ok;
+    double loadLatency = 0.5;      // seconds from a load request to its answer (Flaky: 2.5)
+    double initLatency = 0.2;      // seconds from initialise to the initialised callback
+    double rewardCountdown = 3.0;  // seconds a rewarded ad plays before its reward and close
+};
+
+// Process-wide settings read by every HouseAdNetwork made afterwards; the launcher sets them.
+HouseAdSettings& houseAdSettings();
+// "ok", "none", "flaky"; false for anything else.
+bool parseAdFill(const std::string& text, AdFill& out);
+const char* adFillName(AdFill f);
+
+}  // namespace eng::sdk

@@ -1,0 +1,45 @@
+#include "game/services/audio_manager.h"
+
+#include "engine/scene.h"
+#include "engine/synth.h"
+
+void AudioManager::onCreate() {
+    if (!Instance) Instance = this;
+    // Entries from the scene's table join any set up in code before creation.
+    for (const auto& e : table_) {
+        if (!e.is_object()) continue;
+        Sound s;
+        s.name = e.value("name", "");
+        std::string clip = e.value("clip", s.name);
+        s.clip = std::make_shared<const eng::AudioClip>(eng::synthesizeClip(clip));
+        s.volume = e.value("volume", 1.0f);
+        s.pitch = e.value("pitch", 1.0f);
+        s.loop = e.value("loop", false);
+        s.playOnAwake = e.value("playOnAwake", false);
+        sounds.push_back(std::move(s));
+    }
+    for (Sound& s : sounds) {
+        s.source = node()->add<eng::SoundPlayer>();
+        if (scene().audio) s.source->setup(*scene().audio, s.clip, s.volume, s.pitch, s.loop, s.playOnAwake);
+    }
+}
+
+void AudioManager::onStart() { Play("BGMusic"); }
+
+static Sound* Find(std::vector<Sound>& sounds, const std::string& name) {
+    for (Sound& s : sounds)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+void AudioManager::Play(const std::string& name) {
+    if (Sound* s = Find(sounds, name); s && s->source) s->source->play();
+}
+
+void AudioManager::Stop(const std::string& name) {
+    if (Sound* s = Find(sounds, name); s && s->source) s->source->stop();
+}
+
+void AudioManager::reflect(eng::FieldVisitor& v) { v.field("sounds", table_); }
+
+ENG_REGISTER(AudioManager);

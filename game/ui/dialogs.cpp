@@ -1,0 +1,151 @@
+#include "game/ui/dialogs.h"
+
+#include "engine/device.h"
+#include "engine/scene.h"
+#include "engine/store.h"
+#include "game/framework/utilities.h"
+#include "game/services/ads_mng.h"
+#include "game/services/analytics_mng.h"
+#include "game/services/audio_manager.h"
+#include "game/shell/main_ui.h"
+#include "game/ui/level_select.h"
+
+namespace {
+
+ChooseLevel* Bars() {
+    if (ChooseLevel::Instance) return ChooseLevel::Instance;
+    return Mn_Main_UI::instance ? Mn_Main_UI::instance->chooseLvl : nullptr;
+}
+
+int TotalLevels() { return LevelButtonControl::Instance ? LevelButtonControl::Instance->_totalLevelCanPlay : 0; }
+
+void SetActive(eng::Node* n, bool on) {
+    if (n) n->setActive(on);
+}
+
+}  // namespace
+
+// ---- Level-complete dialog ----
+
+void DialogNextLevel::onCreate() {
+    CheckInternet::device = scene().device;
+    DialogNextLvlInformation();
+}
+
+void DialogNextLevel::DialogNextLvlInformation() {
+    if (!nextAction_) nextAction_ = [this] { NextLevelAction(); };
+    if (!goNextLvlBtn) return;
+    goNextLvlBtn->removeAllListeners();
+    goNextLvlBtn->addListener(nextAction_);
+}
+
+void DialogNextLevel::Show() { node()->setActive(true); }
+void DialogNextLevel::Hide() { node()->setActive(false); }
+void DialogNextLevel::ActiveFxNextLevel() { SetActive(fxNextLevel, true); }
+void DialogNextLevel::DeactiveFxNextLevel() { SetActive(fxNextLevel, false); }
+
+void DialogNextLevel::NextLevelAction() {
+    if (AudioManager::Instance) AudioManager::Instance->Stop("HandClap");
+    auto continuation = [this] {
+        Mn_Main_UI* ui = Mn_Main_UI::instance;
+        if (!ui) return;
+        ui->HandleClickChoseLevel(ui->currentLevel + 1);
+        AnalyticsMng::TrackEvent(std::to_string(ui->currentLevel + 1));
+        if (ui->currentLevel > TotalLevels() - 1) {
+            SetActive(ui->levelToPlay, false);
+            return;
+        }
+        if (eng::Store* store = scene().store) {
+            int reached = store->getInt("levelReached", 0);
+            if (ui->currentLevel > reached) store->setInt("levelReached", reached + 1);
+        }
+        if (LevelButtonControl::Instance) LevelButtonControl::Instance->SetInformationForButton();
+        ui->ResetUI();
+    };
+    if (AdsMng::Instance) AdsMng::Instance->ShowInterstitial(continuation);
+    else continuation();
+}
+
+void DialogNextLevel::reflect(eng::FieldVisitor& v) {
+    v.field("goNextLvlBtn", goNextLvlBtn);
+    v.field("fxNextLevel", fxNextLevel);
+}
+
+ENG_REGISTER(DialogNextLevel);
+
+// ---- End-game dialog ----
+
+void EndGameDialog::onCreate() {
+    if (!Instance) Instance = this;
+    if (closeEndGameBtn) closeEndGameBtn->addListener([this] { HideDialog(); });
+}
+
+void EndGameDialog::ShowDialog() {
+    Mn_Main_UI* ui = Mn_Main_UI::instance;
+    if (!ui) return;
+    if (TotalLevels() - 1 >= ui->currentLevel) return;
+    node()->setActive(true);
+    if (ChooseLevel* bars = Bars()) bars->Hide();
+    if (dialogNextLevel) {
+        dialogNextLevel->Hide();
+        dialogNextLevel->DeactiveFxNextLevel();
+    }
+    SetActive(ui->levelToPlay, false);
+}
+
+void EndGameDialog::HideDialog() {
+    node()->setActive(false);
+    GetPageIndex::SetCurrentPageIndex(GetPageIndex::StartPageIndex());
+    if (eng::Store* store = scene().store) store->setInt("currentPage", store->getInt("currentPage", 5) - 4);
+    if (LevelButtonControl::Instance) LevelButtonControl::Instance->SetInformationForButton();
+    if (ChooseLevel* bars = Bars()) {
+        bars->Hide();
+        bars->ShowTopContent();
+    }
+    if (Mn_Main_UI* ui = Mn_Main_UI::instance) {
+        SetActive(ui->homeAndSettings, true);
+        SetActive(ui->homeScene, true);
+        SetActive(ui->levelToPlay, true);
+        ui->HandleClearLevel();
+    }
+}
+
+void EndGameDialog::reflect(eng::FieldVisitor& v) {
+    v.field("dialogNextLevel", dialogNextLevel);
+    v.field("closeEndGameBtn", closeEndGameBtn);
+}
+
+ENG_REGISTER(EndGameDialog);
+
+// ---- Load-failed popup ----
+
+void LoadFailsPopUp::onCreate() {
+    if (!Instance) Instance = this;
+    if (okButton) okButton->addListener([this] { HidePopUp(); });
+}
+
+void LoadFailsPopUp::ShowPopUp() {
+    Mn_Main_UI* ui = mainUI ? mainUI : Mn_Main_UI::instance.get();
+    node()->setActive(true);
+    if (!ui) return;
+    StaticFunction::DeactiveBehaviour(ui->levelToPlay, ui->currentLevel);
+    SetActive(ui->levelToPlay, false);
+    if (ChooseLevel* bars = Bars()) bars->Hide();
+}
+
+void LoadFailsPopUp::HidePopUp() {
+    Mn_Main_UI* ui = mainUI ? mainUI : Mn_Main_UI::instance.get();
+    if (ui) {
+        StaticFunction::ActiveBehaviour(ui->levelToPlay, ui->currentLevel);
+        SetActive(ui->levelToPlay, true);
+        if (ChooseLevel* bars = Bars()) bars->Show();
+    }
+    node()->setActive(false);
+}
+
+void LoadFailsPopUp::reflect(eng::FieldVisitor& v) {
+    v.field("okButton", okButton);
+    v.field("mainUI", mainUI);
+}
+
+ENG_REGISTER(LoadFailsPopUp);
