@@ -1,0 +1,505 @@
+#include "engine/render.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/anim.h"
+#include "engine/art.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+
+namespace eng {
+
+struct RenderServer::DeviceTexture {
+    SDL_Texture* tex = nullptr;
+    std::weak_ptr<Texture> source;
+    int w = 0, h = 0;
+    ~DeviceTexture() { if (tex) SDL_DestroyTexture(tex); }
+};
+
+struct RenderServer::Cached {
+    std::shared_ptr<Texture> tex;
+    uint64_t lastFrame = 0;
+};
+
+namespace {
+
+constexpr uint64_t kSweepEvery = 120;   // frames between cache sweeps
+constexpr uint64_t kKeepUnused = 240;   // frames a cached panel or text survives unused
+
+uint8_t byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+Color desaturate(Color c, float amount) {
+    float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    return {c.r + (lum - c.r) * amount, c.g + (lum - c.g) * amount, c.b + (lum - c.b) * amount, c.a};
+}
+
+// How a button's state changes the look of its node.
+struct Look {
+    float rgb = 1, alpha = 1;
+    bool grey = false;
+    Color apply(Color c) const {
+        if (grey) c = desaturate(c, 0.7f);
+        return {c.r * rgb, c.g * rgb, c.b * rgb, c.a * alpha};
+    }
+};
+
+Look lookOf(const Node& n) {
+    Look look;
+    if (auto* b = n.get<Button>(); b && b->enabled()) {
+        if (!b->interactable) { look.alpha = 0.5f; look.grey = true; }
+        else if (b->pressedLook) look.rgb = 0.8f;
+    }
+    return look;
+}
+
+}  // namespace
+
+std::unique_ptr<RenderServer> RenderServer::createHeadless(int width, int height) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    std::unique_ptr<RenderServer> rs(new RenderServer());
+    rs->width_ = width;
+    rs->height_ = height;
+    rs->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!rs->surface_) return nullptr;
+    rs->renderer_ = SDL_CreateSoftwareRenderer(rs->surface_);
+    if (!rs->renderer_) return nullptr;
+    rs->ownsRenderer_ = true;
+    return rs;
+}
+
+std::unique_ptr<RenderServer> RenderServer::createForRenderer(SDL_Renderer* renderer, int width, int height) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    std::unique_ptr<RenderServer> rs(new RenderServer());
+    rs->width_ = width;
+    rs->height_ = height;
+    rs->renderer_ = renderer;
+    rs->target_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+    SDL_RenderSetLogicalSize(renderer, width, height);
+    return rs;
+}
+
+RenderServer::~RenderServer() {
+    texts_.clear();
+    panels_.clear();
+    textures_.clear();
+    if (target_) SDL_DestroyTexture(target_);
+    if (ownsRenderer_ && renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+// The device copy of a texture, brought up to date: only the dirty rectangle is sent.
+SDL_Texture* RenderServer::deviceTexture(const std::shared_ptr<Texture>& tex) {
+    if (!tex || tex->width() <= 0 || tex->height() <= 0) return nullptr;
+    auto& slot = textures_[tex->id];
+    bool fresh = false;
+    if (!slot || slot->w != tex->width() || slot->h != tex->height()) {
+        slot = std::make_unique<DeviceTexture>();
+        slot->tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                      tex->width(), tex->height());
+        slot->w = tex->width();
+        slot->h = tex->height();
+        slot->source = tex;
+        if (!slot->tex) return nullptr;
+        SDL_SetTextureBlendMode(slot->tex, SDL_BLENDMODE_BLEND);
+        fresh = true;
+    }
+    if (!fresh && !tex->dirty()) return slot->tex;
+    int x0 = 0, y0 = 0, x1 = tex->width(), y1 = tex->height();
+    if (!fresh) {
+        x0 = std::clamp(tex->dirtyX0, 0, x1);
+        y0 = std::clamp(tex->dirtyY0, 0, y1);
+        x1 = std::clamp(tex->dirtyX1, x0, x1);
+        y1 = std::clamp(tex->dirtyY1, y0, y1);
+    }
+    tex->clearDirty();
+    if (x0 >= x1 || y0 >= y1) return slot->tex;
+    // Our rows run bottom-up, the device's top-down: texture row y is device row h-1-y.
+    const int H = tex->height(), W = tex->width();
+    SDL_Rect r{x0, H - y1, x1 - x0, y1 - y0};
+    void* dst = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(slot->tex, &r, &dst, &pitch) != 0) return slot->tex;
+    const uint8_t* src = tex->pixels();
+    for (int row = 0; row < r.h; ++row) {
+        int y = y1 - 1 - row;
+        std::memcpy(static_cast<uint8_t*>(dst) + size_t(row) * pitch, src + (size_t(y) * W + x0) * 4, size_t(r.w) * 4);
+    }
+    SDL_UnlockTexture(slot->tex);
+    uploadedBytes_ += uint64_t(r.w) * uint64_t(r.h) * 4;
+    return slot->tex;
+}
+
+void RenderServer::sweep() {
+    auto prune = [&](std::map<std::string, std::unique_ptr<Cached>>& cache) {
+        for (auto it = cache.begin(); it != cache.end();)
+            it = frame_ - it->second->lastFrame > kKeepUnused ? cache.erase(it) : std::next(it);
+    };
+    prune(panels_);
+    prune(texts_);
+    for (auto it = textures_.begin(); it != textures_.end();)
+        it = it->second->source.expired() ? textures_.erase(it) : std::next(it);
+}
+
+std::shared_ptr<Texture> RenderServer::cachedPanel(int w, int h, float radius, Color fill, Color outline,
+                                                   float outlineWidth) {
+    char key[256];
+    std::snprintf(key, sizeof key, "%dx%d r%.1f f%.3f,%.3f,%.3f,%.3f o%.3f,%.3f,%.3f,%.3f w%.1f", w, h, radius, fill.r,
+                  fill.g, fill.b, fill.a, outline.r, outline.g, outline.b, outline.a, outlineWidth);
+    auto& c = panels_[key];
+    if (!c) {
+        c = std::make_unique<Cached>();
+        ShapeStyle st;
+        st.fill = fill;
+        st.outline = outline;
+        st.outlineWidth = outlineWidth;
+        c->tex = std::make_shared<Texture>(makeShapeImage("roundrect", w, h, st, radius));
+    }
+    c->lastFrame = frame_;
+    return c->tex;
+}
+
+std::shared_ptr<Texture> RenderServer::cachedText(const std::string& text, int sizePx, Color color, bool bold,
+                                                  int wrapPx, int align) {
+    char head[200];
+    std::snprintf(head, sizeof head, "%d %.3f,%.3f,%.3f,%.3f b%d w%d a%d|", sizePx, color.r, color.g, color.b, color.a,
+                  bold ? 1 : 0, wrapPx, align);
+    std::string key = std::string(head) + text;
+    auto& c = texts_[key];
+    if (!c) {
+        c = std::make_unique<Cached>();
+        TextStyle ts;
+        ts.sizePx = std::max(1, sizePx);
+        ts.color = color;
+        ts.bold = bold;
+        ts.wrapWidthPx = wrapPx;
+        ts.align = static_cast<TextStyle::Align>(align);
+        Image img = renderText(text, ts);
+        if (!img.empty()) c->tex = std::make_shared<Texture>(std::move(img));
+    }
+    c->lastFrame = frame_;
+    return c->tex;
+}
+
+namespace {
+
+// One frame's drawing helpers. Points come in logical screen pixels (origin bottom-left)
+// and go out in render pixels (origin top-left).
+struct Painter {
+    SDL_Renderer* r;
+    float sx, sy;    // logical screen -> render pixels
+    float height;    // render pixels
+
+    SDL_FPoint toRender(Vec2 p) const { return {p.x * sx, height - p.y * sy}; }
+
+    // A textured quad given by three corners (bottom-left, bottom-right, top-left) in screen space.
+    void quad(SDL_Texture* t, const SDL_Rect& src, Vec2 bl, Vec2 br, Vec2 tl, Color tint, bool flipX) const {
+        if (!t || tint.a <= 0) return;
+        Vec2 e1{(br.x - bl.x) * sx, (br.y - bl.y) * sy};
+        Vec2 e2{(tl.x - bl.x) * sx, (tl.y - bl.y) * sy};
+        float w = e1.length(), h = e2.length();
+        if (w < 1e-3f || h < 1e-3f) return;
+        SDL_FPoint c = toRender({bl.x + (br.x - bl.x + tl.x - bl.x) * 0.5f, bl.y + (br.y - bl.y + tl.y - bl.y) * 0.5f});
+        // Counter-clockwise in a Y-up screen is clockwise-negative for SDL's Y-down one.
+        double angle = -std::atan2(e1.y, e1.x) / kDegToRad;
+        bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
+        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) ^ (mirrored ? SDL_FLIP_VERTICAL : 0);
+        SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
+        SDL_SetTextureColorMod(t, byte(tint.r), byte(tint.g), byte(tint.b));
+        SDL_SetTextureAlphaMod(t, byte(tint.a));
+        if (std::fabs(angle) < 1e-4 && flip == 0) SDL_RenderCopyF(r, t, &src, &dst);
+        else SDL_RenderCopyExF(r, t, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
+
+    // An axis-aligned box (screen min/max) rotated by `degrees` about its centre.
+    void box(SDL_Texture* t, const SDL_Rect& src, Vec2 mn, Vec2 mx, float degrees, Color tint) const {
+        Vec2 c{(mn.x + mx.x) * 0.5f, (mn.y + mx.y) * 0.5f};
+        float hw = (mx.x - mn.x) * 0.5f, hh = (mx.y - mn.y) * 0.5f;
+        float cs = std::cos(degrees * kDegToRad), sn = std::sin(degrees * kDegToRad);
+        auto at = [&](float x, float y) { return Vec2{c.x + x * cs - y * sn, c.y + x * sn + y * cs}; };
+        quad(t, src, at(-hw, -hh), at(hw, -hh), at(-hw, hh), tint, false);
+    }
+
+    void fill(Vec2 mn, Vec2 mx, Color c) const {
+        if (c.a <= 0) return;
+        SDL_FPoint a = toRender({mn.x, mx.y}), b = toRender({mx.x, mn.y});
+        SDL_FRect rc{a.x, a.y, b.x - a.x, b.y - a.y};
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+        SDL_RenderFillRectF(r, &rc);
+    }
+};
+
+SDL_Rect wholeOf(const Texture& t) { return {0, 0, t.width(), t.height()}; }
+
+// A sprite's rectangle as the device sees it (rows top-down).
+SDL_Rect sourceOf(const Sprite& s) {
+    int th = s.texture->height();
+    int x = static_cast<int>(std::lround(s.rectX)), w = static_cast<int>(std::lround(s.rectW));
+    int h = static_cast<int>(std::lround(s.rectH));
+    int y = th - static_cast<int>(std::lround(s.rectY)) - h;
+    return {x, y, w, h};
+}
+
+}  // namespace
+
+void RenderServer::draw(Scene& scene) {
+    ++frame_;
+    if (frame_ % kSweepEvery == 0) sweep();
+    if (target_) SDL_SetRenderTarget(renderer_, target_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, byte(background.r), byte(background.g), byte(background.b), 255);
+    SDL_RenderClear(renderer_);
+    drawWorld(scene);
+    drawUi(scene);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (target_) SDL_SetRenderTarget(renderer_, nullptr);
+    drawn_ = true;
+}
+
+namespace {
+
+// What a widget node needs to be drawn, in screen pixels.
+struct WidgetFrame {
+    Vec2 mn, mx;      // rect, scale applied
+    Vec2 centre;
+    float unit = 1;   // screen pixels per node unit (1 on a canvas, the camera's ppu in the world)
+    Vec2 scale{1, 1};
+    float rotation = 0;
+    bool hasRect = false;
+    float rectWidth = 0;  // unscaled, screen pixels
+};
+
+WidgetFrame widgetFrame(const Node& n, const Camera& cam, bool world) {
+    WidgetFrame f;
+    Vec3 p = n.position();
+    Vec3 s = n.lossyScale();
+    f.unit = world ? cam.pixelsPerUnit() : 1.0f;
+    f.centre = world ? cam.worldToScreen(p).xy() : p.xy();
+    f.scale = {std::fabs(s.x), std::fabs(s.y)};
+    f.rotation = n.rotation();
+    float w = 0, h = 0;
+    if (auto* r = n.get<UiRect>()) {
+        f.hasRect = true;
+        w = r->width * f.unit;
+        h = r->height * f.unit;
+        f.rectWidth = w;
+    }
+    float hw = w * f.scale.x * 0.5f, hh = h * f.scale.y * 0.5f;
+    f.mn = {f.centre.x - hw, f.centre.y - hh};
+    f.mx = {f.centre.x + hw, f.centre.y + hh};
+    return f;
+}
+
+}  // namespace
+
+void RenderServer::drawWorld(Scene& scene) {
+    const Camera& cam = scene.camera;
+    Painter paint{renderer_, width_ / cam.screenSize.x, height_ / cam.screenSize.y, static_cast<float>(height_)};
+
+    struct Item { int order; int seq; SpriteRenderer* sr; ParticleEmitter* pe; Node* widget; };
+    std::vector<Item> items;
+    int seq = 0;
+    std::function<void(Node*)> walk = [&](Node* n) {
+        if (!n->activeSelf() || n->get<Canvas>()) return;  // canvases draw in screen space
+        int widgetOrder = 0;
+        for (auto& c : n->components()) {
+            if (!c->enabled()) continue;
+            if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
+                widgetOrder = sr->sortingOrder;
+                if (sr->sprite && sr->sprite->texture) items.push_back({sr->sortingOrder, seq++, sr, nullptr, nullptr});
+            } else if (auto* pe = dynamic_cast<ParticleEmitter*>(c.get())) {
+                if (pe->sprite && pe->sprite->texture && !pe->particles.empty())
+                    items.push_back({pe->sortingOrder, seq++, nullptr, pe, nullptr});
+            }
+        }
+        if (n->get<UiImage>() || n->get<Text>() || n->get<InputField>())
+            items.push_back({widgetOrder, seq++, nullptr, nullptr, n});
+        for (Node* ch : n->children()) walk(ch);
+    };
+    for (Node* r : scene.roots()) walk(r);
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
+
+    for (const Item& it : items) {
+        if (it.sr) {
+            const Sprite& s = *it.sr->sprite;
+            SDL_Texture* t = deviceTexture(s.texture);
+            if (!t) continue;
+            Vec3 c[4];
+            it.sr->worldCorners(c);
+            paint.quad(t, sourceOf(s), cam.worldToScreen(c[0]).xy(), cam.worldToScreen(c[1]).xy(),
+                       cam.worldToScreen(c[3]).xy(), it.sr->color, it.sr->flipX);
+        } else if (it.pe) {
+            const Sprite& s = *it.pe->sprite;
+            SDL_Texture* t = deviceTexture(s.texture);
+            if (!t) continue;
+            float longest = std::max({s.rectW, s.rectH, 1.0f});
+            float ppu = cam.pixelsPerUnit();
+            for (auto& p : it.pe->particles) {
+                float u = p.life > 0 ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 1.0f;
+                float size = (it.pe->startSize + (it.pe->endSize - it.pe->startSize) * u) * ppu;
+                Vec2 ctr = cam.worldToScreen(p.pos).xy();
+                Vec2 half{size * s.rectW / longest * 0.5f, size * s.rectH / longest * 0.5f};
+                paint.box(t, sourceOf(s), ctr - half, ctr + half, p.spin * p.age, {1, 1, 1, 1 - u});
+            }
+        } else if (it.widget) {
+            drawWidget(scene, *it.widget, true);
+        }
+    }
+}
+
+void RenderServer::drawUi(Scene& scene) {
+    std::vector<std::pair<int, Node*>> canvases;
+    for (Node* r : scene.roots())
+        r->visitMutable([&](Node& n) {
+            if (auto* c = n.get<Canvas>(); c && c->enabled()) canvases.push_back({c->sortingOrder, &n});
+        });
+    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::function<void(Node*, bool)> walk = [&](Node* n, bool isRoot) {
+        if (!n->activeSelf()) return;
+        if (!isRoot && n->get<Canvas>()) return;  // a nested canvas draws in its own turn
+        drawWidget(scene, *n, false);
+        for (Node* ch : n->children()) walk(ch, false);
+    };
+    for (auto& [order, node] : canvases)
+        if (node->activeInHierarchy()) walk(node, true);
+}
+
+void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
+    const Camera& cam = scene.camera;
+    Painter paint{renderer_, width_ / cam.screenSize.x, height_ / cam.screenSize.y, static_cast<float>(height_)};
+    WidgetFrame f = widgetFrame(n, cam, world);
+    Look look = lookOf(n);
+
+    // Sprites on canvas nodes: their corners are screen pixels.
+    if (!world)
+        for (auto* sr : n.getAll<SpriteRenderer>()) {
+            if (!sr->enabled() || !sr->sprite || !sr->sprite->texture) continue;
+            SDL_Texture* t = deviceTexture(sr->sprite->texture);
+            Vec3 c[4];
+            sr->worldCorners(c);
+            paint.quad(t, sourceOf(*sr->sprite), c[0].xy(), c[1].xy(), c[3].xy(), look.apply(sr->color), sr->flipX);
+        }
+
+    auto* field = n.get<InputField>();
+    if (field && !field->enabled()) field = nullptr;
+    auto* img = n.get<UiImage>();
+    if (img && !img->enabled()) img = nullptr;
+
+    auto panel = [&](Color fill, float radius, Color outline, float outlineWidth) {
+        int w = static_cast<int>(std::lround((f.mx.x - f.mn.x) * paint.sx));
+        int h = static_cast<int>(std::lround((f.mx.y - f.mn.y) * paint.sy));
+        if (w <= 0 || h <= 0 || (fill.a <= 0 && (outline.a <= 0 || outlineWidth <= 0))) return;
+        bool outlined = outlineWidth > 0 && outline.a > 0;
+        if (radius <= 0 && !outlined && std::fabs(f.rotation) < 1e-3f) { paint.fill(f.mn, f.mx, fill); return; }
+        float r = radius * paint.sy * f.scale.y;
+        float ow = outlineWidth * paint.sy * f.scale.y;
+        // Without an outline the panel is white and tinted, so one raster serves every colour.
+        std::shared_ptr<Texture> tex = outlined ? cachedPanel(w, h, r, fill, outline, ow)
+                                                : cachedPanel(w, h, r, {1, 1, 1, 1}, {0, 0, 0, 0}, 0);
+        SDL_Texture* t = deviceTexture(tex);
+        paint.box(t, wholeOf(*tex), f.mn, f.mx, f.rotation, outlined ? Color{1, 1, 1, 1} : fill);
+    };
+
+    if (img) {
+        if (img->sprite && img->sprite->texture) {
+            const Sprite& s = *img->sprite;
+            SDL_Texture* t = deviceTexture(s.texture);
+            // Fit into the rect, keeping the sprite's shape; without a rect, its own size.
+            float sw = s.rectW * f.unit * (world ? 1.0f / s.pixelsPerUnit : 1.0f) * f.scale.x;
+            float sh = s.rectH * f.unit * (world ? 1.0f / s.pixelsPerUnit : 1.0f) * f.scale.y;
+            if (f.hasRect && sw > 0 && sh > 0) {
+                float k = std::min((f.mx.x - f.mn.x) / sw, (f.mx.y - f.mn.y) / sh);
+                sw *= k;
+                sh *= k;
+            }
+            Vec2 half{sw * 0.5f, sh * 0.5f};
+            paint.box(t, sourceOf(s), f.centre - half, f.centre + half, f.rotation, look.apply(img->color));
+        } else {
+            panel(look.apply(img->color), img->cornerRadius * f.unit, look.apply(img->outline), img->outlineWidth * f.unit);
+        }
+    }
+
+    auto* text = n.get<Text>();
+    if (text && !text->enabled()) text = nullptr;
+    if (field) {
+        if (!img) panel(look.apply({1, 1, 1, 1}), 12 * f.unit, look.apply({0.6f, 0.63f, 0.68f, 1}), 2 * f.unit);
+        float size = (text ? text->fontSize : 32) * f.unit;
+        Color ink = text ? text->color : Color{0.1f, 0.1f, 0.12f, 1};
+        bool empty = field->text.empty();
+        Color colour = empty ? Color{0.55f, 0.56f, 0.6f, ink.a} : ink;
+        const std::string& shown = empty ? field->placeholder : field->text;
+        float pad = 14 * f.unit * f.scale.x;
+        SDL_FPoint a = paint.toRender({f.mn.x, f.mx.y}), b = paint.toRender({f.mx.x, f.mn.y});
+        SDL_Rect clip{static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(std::ceil(b.x - a.x)),
+                      static_cast<int>(std::ceil(b.y - a.y))};
+        SDL_RenderSetClipRect(renderer_, &clip);
+        float right = f.mn.x + pad;
+        if (!shown.empty()) {
+            if (auto tex = cachedText(shown, static_cast<int>(std::lround(size)), colour, text && text->bold, 0,
+                                      TextStyle::Left)) {
+                float w = tex->width() * f.scale.x, h = tex->height() * f.scale.y;
+                Vec2 mn{f.mn.x + pad, f.centre.y - h * 0.5f};
+                paint.box(deviceTexture(tex), wholeOf(*tex), mn, {mn.x + w, mn.y + h}, 0, look.apply({1, 1, 1, 1}));
+                if (!empty) right = mn.x + w;
+            }
+        }
+        if (field->focused && std::fmod(scene.time.now, 1.0) < 0.5) {
+            float ch = size * 1.1f * f.scale.y;
+            paint.fill({right + 1, f.centre.y - ch * 0.5f}, {right + 1 + 2 * f.scale.x, f.centre.y + ch * 0.5f},
+                       look.apply(ink));
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    } else if (text && !text->text.empty()) {
+        int wrap = text->wrap && f.hasRect ? static_cast<int>(std::lround(f.rectWidth)) : 0;
+        auto tex = cachedText(text->text, static_cast<int>(std::lround(text->fontSize * f.unit)), text->color,
+                              text->bold, wrap, static_cast<int>(text->align));
+        if (tex) {
+            float w = tex->width() * f.scale.x, h = tex->height() * f.scale.y;
+            float x = text->align == Text::Left    ? f.mn.x
+                      : text->align == Text::Right ? f.mx.x - w
+                                                   : f.centre.x - w * 0.5f;
+            if (!f.hasRect) x = f.centre.x - w * 0.5f;
+            Vec2 mn{x, f.centre.y - h * 0.5f};
+            paint.box(deviceTexture(tex), wholeOf(*tex), mn, {mn.x + w, mn.y + h}, f.rotation, look.apply({1, 1, 1, 1}));
+        }
+    }
+}
+
+void RenderServer::present() {
+    if (surface_) return;
+    if (target_) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+Image RenderServer::readPixels() {
+    // Without a target texture the window's back buffer has the window's size, not ours.
+    if (!drawn_ || (!surface_ && !target_)) return {};
+    Image top(width_, height_);
+    if (target_) SDL_SetRenderTarget(renderer_, target_);
+    int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, top.data(), width_ * 4);
+    if (target_) SDL_SetRenderTarget(renderer_, nullptr);
+    if (rc != 0) return {};
+    return flipRows(top);
+}
+
+bool RenderServer::screenshot(const std::string& pngPath) {
+    Image img = readPixels();
+    if (img.empty()) return false;
+    return savePng(img, pngPath);
+}
+
+}  // namespace eng
