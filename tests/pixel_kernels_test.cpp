@@ -264,6 +264,28 @@ TEST(Brush, MatchesTheStepByStepBrushOnRandomStrokes) {
     }
 }
 
+TEST(Brush, OffGridPointsAtTheEdgesMatchTheStepByStepBrush) {
+    // Truncation toward zero folds -0.x onto row and column 0: a cap or run
+    // that crosses an edge from an off-grid point must do the same.
+    struct Case {
+        float sx, sy, ex, ey, r;
+    };
+    const Case cases[] = {
+        {5.5f, 50.25f, 5.5f, 50.25f, 10},  {-3.7f, 20.2f, 40.6f, -2.5f, 9.5f}, {0.4f, 0.6f, 0.4f, 0.6f, 6},
+        {190.3f, 95.9f, 199.5f, 99.5f, 7}, {-0.5f, 30, -0.5f, 80, 4},           {60, -0.75f, 140, -0.75f, 3.5f},
+    };
+    for (const Case& c : cases) {
+        for (bool paint : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " -> " << c.ex << "," << c.ey << " paint " << paint);
+            Texture t(200, 100), before = t, reference = t;
+            BrushRect rect = t.brush(c.sx, c.sy, c.ex, c.ey, c.r, paint, kRed);
+            ReferenceBrush(reference, kRed, c.sx, c.sy, c.ex, c.ey, c.r, paint);
+            EXPECT_EQ(t.px, reference.px);
+            EXPECT_TRUE(Covers(rect, t.changedFrom(before)));
+        }
+    }
+}
+
 TEST(Brush, FarAwayEndPointStillPaintsTheInsideAndReturnsQuickly) {
     Texture t(200, 100), reference = t;
     t.brush(50, 40, 100000, 60, 20);
