@@ -9,8 +9,8 @@
 
 #include "engine/jobs.h"
 
-// Brush positions must round exactly like the single-precision original:
-// no fused multiply-add.
+// Brush positions are single precision, rounded after every operation: no
+// fused multiply-add, so every platform paints the same pixels.
 #if defined(__clang__)
 #pragma STDC FP_CONTRACT OFF
 #endif
@@ -41,7 +41,7 @@ float RoundHalfEven(float v) {
     return std::fmod(f, 2.0f) == 0.0f ? f : f + 1.0f;
 }
 
-// The original math library works in double and rounds to float.
+// Roots and angles are taken in double and rounded to float once.
 float SqrtF(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
 float AcosF(float v) { return static_cast<float>(std::acos(static_cast<double>(v))); }
 float CosF(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
