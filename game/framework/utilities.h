@@ -26,6 +26,11 @@ public:
     void SetTickClick(eng::Vec3 posClick);
     void reflect(eng::FieldVisitor& v) override;
 
+    // How many wrong-answer / right-answer signs were actually shown (dropped requests
+    // do not count). Emptied with the scene, like the singletons.
+    static inline int failTicksShown = 0;
+    static inline int winTicksShown = 0;
+
 private:
     void Show(std::vector<eng::Node*>& pool, eng::Vec3 at, float seconds);
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,21 @@ public:
     std::vector<std::string> listHelpsLevels;
     eng::ReviewClient* reviewClient = nullptr;
 
+    // Times Handle_Next_Level ran in this scene (scripts and tests watch it).
+    static inline int handOverCount = 0;
+
+    // The outside services the in-level buttons use. By default they go to AdsMng,
+    // CheckInternet and AnalyticsMng (and do nothing while a manager is missing);
+    // tests put stand-ins here.
+    std::function<void(std::function<void()> reward, std::function<void()> fail)> showRewardedAd;
+    std::function<bool()> isConnectionNetwork;
+    std::function<void(const std::string&)> trackEvent;
+
+    Mn_Main_UI();
+    // The number of levels: LevelButtonControl's count, or the container's children
+    // while there is no level select.
+    int TotalLevelCanPlay() const;
+
     void onCreate() override;
     void onStart() override;
     void onApplicationQuit() override;
@@ -69,6 +86,9 @@ public:
     void HintAction();
     void SkipAction();
     void PreviousLevelAction();
+
+private:
+    std::shared_ptr<eng::ReviewClient> reviewOwned_;  // what reviewClient points at
 };
 
 // Question and help texts, one row per Level_Index.
