@@ -376,4 +376,23 @@ TEST(ShellScriptHost, ChoosesLevelsThroughTheShellAndCounts) {
     EXPECT_EQ(host->handOvers(), 1);
 }
 
+TEST(ShellScriptHost, ProvingLevelScriptsPass) {
+    struct Case { const char* file; const char* key; };
+    const Case cases[] = {
+        {"levels/drag_solution", nullptr},
+        {"levels/test_drag", "solution"},
+        {"levels/test_drag", "wrongAttempt"},
+        {"levels/test_scale", "solution"},
+        {"levels/test_scale", "wrongAttempt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << (c.key ? c.key : ""));
+        Shell s;
+        auto doc = eng::parseJsonFile(s.rt.resources.resolve(c.file, ".json"));
+        auto host = MakeGameScriptHost(s.rt);
+        eng::ScriptResult r = eng::playScript(s.rt, host.get(), c.key ? doc[c.key] : doc);
+        EXPECT_EQ(r.exitCode, 0) << r.message;
+    }
+}
+
 }  // namespace
