@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/loader.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "engine/store.h"
@@ -9,10 +10,10 @@
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-// The home page shows the ~140 level buttons as pages of a grid (columns x rows, 4 x 5 by
-// default) that the player turns with a horizontal swipe or the arrow buttons. A phone
-// screen fits 20 thumb-sized buttons; pages keep every button that size without a scroll
-// view. The strip slides to the page, and only the buttons of the page on screen stay live
+// The home page shows the ~140 level buttons as pages of a grid (columns x rows, 4 x 4 by
+// default) that the player turns with a horizontal swipe or the arrow buttons. The strip
+// on a phone screen fits 16 thumb-sized buttons; pages keep every button that size without
+// a scroll view. The strip slides to the page, and only the buttons of the page on screen stay live
 // once it has settled, so nothing off screen takes a press.
 
 namespace {
@@ -36,11 +37,13 @@ void LevelButtonControl::InitFirst() {
         scene().log.error(std::string("Level buttons: ") + e.what());
         templateButton.reset();
     }
+    // The buttons slide as one row of pages, so they need a parent of their own that
+    // moves without the strip's panel.
+    if (!slideAllLevel || slideAllLevel == node()) slideAllLevel = scene().createNode("LevelSlide", node());
+    LoadControls();
     LevelButtons.clear();
-    if (templateButton && _totalLevelCanPlay > 0) {
-        eng::Node* parent = slideAllLevel ? slideAllLevel : node();
-        LevelButtons = Base_Pooling::Pooling_Objects_Active(*templateButton, _totalLevelCanPlay, parent);
-    }
+    if (templateButton && _totalLevelCanPlay > 0)
+        LevelButtons = Base_Pooling::Pooling_Objects_Active(*templateButton, _totalLevelCanPlay, slideAllLevel);
     for (size_t i = 0; i < LevelButtons.size(); ++i) {
         eng::Node* b = LevelButtons[i];
         b->name = "LevelButton" + std::to_string(i + 1);
@@ -48,6 +51,32 @@ void LevelButtonControl::InitFirst() {
     }
     if (prevPageButton) prevPageButton->addListener([this] { ShowPage(page_ - 1, true); });
     if (nextPageButton) nextPageButton->addListener([this] { ShowPage(page_ + 1, true); });
+}
+
+void LevelButtonControl::LoadControls() {
+    if (controlsPath.empty()) return;
+    eng::Node* controls = nullptr;
+    try {
+        controls = eng::instantiate(scene(), *scene().resources->loadTemplate(controlsPath), node(), true);
+    } catch (const std::exception& e) {
+        scene().log.error(std::string("Level strip controls: ") + e.what());
+        return;
+    }
+    auto button = [&](const char* name) -> eng::Button* {
+        eng::Node* n = controls->find(name);
+        return n ? n->get<eng::Button>() : nullptr;
+    };
+    if (!prevPageButton) prevPageButton = button("prevPageButton");
+    if (!nextPageButton) nextPageButton = button("nextPageButton");
+    if (!pageLabel) pageLabel = controls->find("pageLabel");
+    // Button pictures not set on the strip come with the controls.
+    if (LevelIcons.empty()) {
+        for (const char* name : {"IconLevelCanPlay", "IconLockLevel"}) {
+            eng::Node* n = controls->find(name);
+            auto* img = n ? n->get<eng::UiImage>() : nullptr;
+            LevelIcons.push_back(img ? img->sprite : nullptr);
+        }
+    }
 }
 
 int LevelButtonControl::ReachedIndex() const { return scene().store ? scene().store->getInt(kLevelReached, 0) : 0; }
@@ -101,7 +130,7 @@ eng::Vec3 LevelButtonControl::CellPosition(int index) const {
     int page = index / PerPage(), cell = index % PerPage();
     int col = cell % std::max(1, columns), row = cell / std::max(1, columns);
     float x = (col - (columns - 1) / 2.0f) * cellWidth + page * pageWidth;
-    float y = ((rows - 1) / 2.0f - row) * cellHeight;
+    float y = ((rows - 1) / 2.0f - row) * cellHeight + gridOffsetY;
     return {x, y, 0};
 }
 
@@ -185,6 +214,8 @@ void LevelButtonControl::reflect(eng::FieldVisitor& v) {
     v.field("prevPageButton", prevPageButton);
     v.field("nextPageButton", nextPageButton);
     v.field("pageLabel", pageLabel);
+    v.field("controlsPath", controlsPath);
+    v.field("gridOffsetY", gridOffsetY);
 }
 
 ENG_REGISTER(LevelButtonControl);

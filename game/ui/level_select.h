@@ -34,15 +34,18 @@ public:
     // Paging of the strip (scene values): a grid of `columns` x `rows` buttons per page,
     // cells in screen pixels, pages `pageWidth` apart along X.
     int columns = 4;
-    int rows = 5;
+    int rows = 4;
     float cellWidth = 150;
-    float cellHeight = 150;
+    float cellHeight = 140;
+    float gridOffsetY = 40;
     float pageWidth = 720;
     float slideSeconds = 0.25f;
     float swipeMinPixels = 80;
     eng::Button* prevPageButton = nullptr;
     eng::Button* nextPageButton = nullptr;
-    eng::Node* pageLabel = nullptr;  // "2 / 7"
+    eng::Node* pageLabel = nullptr;  // "2 / 9"
+    // Arrows, page label and default button pictures, placed on the strip at creation.
+    std::string controlsPath = "ContentHomeUI/ObjectsSlide/StripControls";
 
     void onCreate() override;
     void onUpdate() override;
@@ -59,6 +62,7 @@ public:
 private:
     Mn_Main_UI* shell() const;
     int ReachedIndex() const;
+    void LoadControls();
     int PerPage() const;
     eng::Vec3 CellPosition(int index) const;
     void SetPageLive(int a, int b);
