@@ -395,4 +395,15 @@ TEST(ShellScriptHost, ProvingLevelScriptsPass) {
     }
 }
 
+TEST(ShellScriptHost, GameMainSceneRunsTheDragProvingScript) {
+    // The game's own main scene (menus, dialogs, services) over the proving levels.
+    eng::Runtime rt(testOptions());
+    LoadMainScene(rt);
+    auto host = MakeGameScriptHost(rt);
+    auto doc = eng::parseJsonFile(rt.resources.resolve("levels/drag_solution", ".json"));
+    eng::ScriptResult r = eng::playScript(rt, host.get(), doc);
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_EQ(textOf(rt.scene.find("Questioncontent")), "Put the gift in the box!");
+}
+
 }  // namespace
