@@ -262,7 +262,8 @@ bool ttfReady() {
 
 // Opened fonts by (file, size); a failed open is remembered as nullptr.
 TTF_Font* openFont(const std::string& file, int size) {
-    static std::map<std::pair<std::string, int>, TTF_Font*> cache;
+    // Never destroyed: the fonts stay open until the process ends.
+    static auto& cache = *new std::map<std::pair<std::string, int>, TTF_Font*>;
     auto key = std::make_pair(file, size);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
