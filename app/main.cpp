@@ -1,0 +1,299 @@
+// trickbox: the game in a window, or headless for tests and tools.
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/dump.h"
+#include "engine/launch.h"
+#include "engine/loader.h"
+#include "engine/render.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "engine/script.h"
+#include "engine/store.h"
+#include "engine/window.h"
+#include "game/shell/main_ui.h"
+#include "game/shell/script_host.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+const char* kUsage = R"(usage: trickbox [options]
+
+  --help                 this text
+  --headless             no window: run the game offscreen on a fixed clock
+  --frames N             stop after N updates
+  --seconds S            stop after S seconds of game time (headless default: 1)
+  --data-dir DIR         where settings and queued analytics live (default: the user's data folder)
+  --scene PATH           play a scene file instead of the game (test scenes)
+  --screenshot FILE      write the last frame as PNG
+  --dump-scene FILE|-    write the live scene as JSON when the run ends
+  --play FILE            play a gesture script; exit 0 when every expectation held, 1 when one
+                         failed, 2 when the script is bad
+  --record FILE          record this window session's input as a gesture script for --play
+  --autoplay             play every level's solution in order, at human speed
+  --offline              no network
+  --seed N               seed of the game's random numbers (default 1)
+  --ads ok|none|flaky    how the ad stand-in behaves (default ok)
+  --events               list the analytics events waiting in the store (after the run, if any)
+
+Without --headless a window opens; Escape on the home page or closing the window quits.
+)";
+
+const char* kNoDisplay =
+    "trickbox: no display found; run headless instead: build/trickbox --headless --seconds 5 --screenshot out.png";
+
+struct Args {
+    bool help = false, headless = false, autoplay = false, offline = false, events = false;
+    int frames = -1;
+    double seconds = -1;
+    uint64_t seed = 1;
+    std::string dataDir, scene, screenshot, dump, play, record, ads = "ok";
+    bool runRequested = false;  // anything beyond --events
+};
+
+struct UsageError {
+    std::string what;
+};
+
+Args parse(int argc, char** argv) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        std::string opt = argv[i], value;
+        bool inlineValue = false;
+        if (auto eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = opt.substr(eq + 1);
+            opt = opt.substr(0, eq);
+            inlineValue = true;
+        }
+        auto next = [&]() -> std::string {
+            if (inlineValue) return value;
+            if (i + 1 >= argc) throw UsageError{opt + " needs a value"};
+            return argv[++i];
+        };
+        auto number = [&](const std::string& v) {
+            try {
+                size_t used = 0;
+                double d = std::stod(v, &used);
+                if (used != v.size() || !std::isfinite(d) || d < 0) throw 0;
+                return d;
+            } catch (...) {
+                throw UsageError{opt + " needs a non-negative number, not \"" + v + "\""};
+            }
+        };
+        if (opt == "--help" || opt == "-h") a.help = true;
+        else if (opt == "--headless") a.headless = true;
+        else if (opt == "--frames") {
+            double n = number(next());
+            if (n != std::floor(n) || n > 1e9) throw UsageError{"--frames needs a whole number"};
+            a.frames = static_cast<int>(n);
+        } else if (opt == "--seconds") a.seconds = number(next());
+        else if (opt == "--data-dir") a.dataDir = next();
+        else if (opt == "--scene") a.scene = next();
+        else if (opt == "--screenshot") a.screenshot = next();
+        else if (opt == "--dump-scene") a.dump = next();
+        else if (opt == "--play") a.play = next();
+        else if (opt == "--record") a.record = next();
+        else if (opt == "--autoplay") a.autoplay = true;
+        else if (opt == "--offline") a.offline = true;
+        else if (opt == "--seed") {
+            double n = number(next());
+            if (n != std::floor(n) || n > 1.8e19) throw UsageError{"--seed needs a whole number"};
+            a.seed = static_cast<uint64_t>(n);
+        } else if (opt == "--ads") {
+            a.ads = next();
+            if (a.ads != "ok" && a.ads != "none" && a.ads != "flaky") throw UsageError{"--ads is ok, none or flaky"};
+        } else if (opt == "--events") a.events = true;
+        else throw UsageError{"unknown option " + opt};
+        if (opt != "--events" && opt != "--data-dir") a.runRequested = true;
+    }
+    if (!a.play.empty() && a.autoplay) throw UsageError{"--play and --autoplay do not go together"};
+    if (!a.record.empty() && a.headless) throw UsageError{"--record records a window session; drop --headless"};
+    return a;
+}
+
+void listEvents(eng::Store& store) {
+    for (const auto& e : store.events()) std::printf("%.3f %s %s\n", e.time, e.name.c_str(), e.paramsJson.c_str());
+}
+
+// A scene named on the command line or in a script: a file (as given, or beside the script),
+// else a content resource.
+std::string scenePath(const std::string& p, const std::string& scriptDir) {
+    if (fs::is_regular_file(p)) return fs::absolute(p).string();
+    if (!scriptDir.empty() && fs::is_regular_file(fs::path(scriptDir) / p)) return (fs::path(scriptDir) / p).string();
+    return p;
+}
+
+// Every level's solution in play order; each starts by choosing its level.
+json autoplaySteps(eng::Runtime& rt) {
+    json steps = json::array();
+    std::string order = rt.resources.loadText("levels/order");
+    size_t pos = 0;
+    int number = 0;
+    while (pos <= order.size()) {
+        size_t end = order.find_first_of("\r\n", pos);
+        std::string line = order.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? order.size() + 1 : end + 1;
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t") + 1);
+        if (line.empty()) continue;
+        ++number;
+        json doc = eng::parseJsonFile(rt.resources.resolve(line, ".json"));
+        if (!doc.contains("solution") || !doc["solution"].is_array()) continue;
+        const json& sol = doc["solution"];
+        if (sol.empty() || !sol[0].is_object() || !sol[0].contains("level")) steps.push_back({{"level", number}});
+        for (auto& s : sol) steps.push_back(s);
+        steps.push_back({{"wait", 1.0}});
+    }
+    return steps;
+}
+
+int run(const Args& a) {
+    eng::LaunchOptions& lo = eng::launchOptions();
+    lo.ads = a.ads;
+    lo.offline = a.offline;
+    lo.seed = a.seed;
+    lo.headless = a.headless;
+    lo.autoplay = a.autoplay;
+
+    std::unique_ptr<eng::Window> window;
+    if (!a.headless) {
+        window = std::make_unique<eng::Window>();
+        if (!eng::noDisplayReason().empty() || !window->open("Trickbox")) {
+            std::puts(kNoDisplay);
+            return 1;
+        }
+    }
+
+    eng::RuntimeOptions ro;
+    ro.headless = a.headless;
+    ro.dataDir = a.dataDir;
+    ro.offline = a.offline;
+    ro.seed = a.seed;
+    ro.realAudio = !a.headless;
+    eng::Runtime rt(ro);
+
+    json script;
+    std::string scriptDir;
+    if (!a.play.empty()) {
+        try {
+            script = eng::parseJsonFile(a.play);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "trickbox: %s\n", e.what());
+            return 2;
+        }
+        // A level file plays its solution.
+        if (script.is_object() && script.contains("solution")) script = script["solution"];
+        scriptDir = fs::absolute(a.play).parent_path().string();
+    }
+    // A script that begins by naming a scene plays that scene instead of the game.
+    bool scriptPicksScene = script.is_array() && !script.empty() && script[0].is_object() && script[0].contains("scene");
+    bool game = a.scene.empty() && !scriptPicksScene;
+
+    std::unique_ptr<eng::ScriptHost> host;
+    try {
+        if (!a.scene.empty()) rt.load(scenePath(a.scene, ""));
+        else if (game) LoadMainScene(rt);
+        if (game) host = MakeGameScriptHost(rt);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "trickbox: %s\n", e.what());
+        return 1;
+    }
+
+    int code = 0;
+    if (!a.play.empty() || a.autoplay) {
+        if (a.autoplay) {
+            try {
+                script = autoplaySteps(rt);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "trickbox: %s\n", e.what());
+                return 1;
+            }
+        }
+        eng::ScriptOptions so;
+        so.humanSpeed = a.autoplay && window ? 1.5 : 1.0;
+        so.sceneLoader = [&](const std::string& p) { rt.load(scenePath(p, scriptDir)); };
+        if (window) so.frameHook = [&] { window->scriptedFrame(rt); };
+        eng::ScriptResult res = eng::playScript(rt, host.get(), script, so);
+        if (!res.message.empty()) std::fprintf(res.exitCode ? stderr : stdout, "trickbox: %s\n", res.message.c_str());
+        code = res.exitCode;
+        if (window && !a.screenshot.empty()) {
+            window->renderer().draw(rt.scene);
+            if (!window->renderer().screenshot(a.screenshot)) code = code ? code : 1;
+        }
+    } else if (window) {
+        eng::WindowOptions wo;
+        wo.maxFrames = a.frames;
+        wo.maxSeconds = a.seconds;
+        wo.screenshot = a.screenshot;
+        wo.recordFile = a.record;
+        if (!a.scene.empty()) wo.recordPrefix.push_back({{"scene", scenePath(a.scene, "")}});
+        if (game)
+            wo.onEscape = [] {
+                // The home page quits; elsewhere Escape does nothing, as the back button on the bars does.
+                auto* ui = Mn_Main_UI::instance.get();
+                return !ui || !ui->homeScene || ui->homeScene->activeInHierarchy();
+            };
+        window->run(rt, wo);
+    } else {
+        int frames = a.frames >= 0 ? a.frames
+                                   : static_cast<int>(std::ceil((a.seconds >= 0 ? a.seconds : 1.0) / ro.fixedStep - 1e-9));
+        rt.runFrames(frames);
+    }
+
+    if (window == nullptr && !a.screenshot.empty()) {
+        auto rs = eng::RenderServer::createHeadless();
+        if (!rs) {
+            std::fprintf(stderr, "trickbox: cannot draw offscreen: %s\n", SDL_GetError());
+            code = code ? code : 1;
+        } else {
+            rs->draw(rt.scene);
+            if (!rs->screenshot(a.screenshot)) {
+                std::fprintf(stderr, "trickbox: cannot write the screenshot %s\n", a.screenshot.c_str());
+                code = code ? code : 1;
+            }
+        }
+    }
+    if (!a.dump.empty()) {
+        std::string err;
+        if (!eng::writeSceneDump(rt.scene, a.dump, &err)) {
+            std::fprintf(stderr, "trickbox: %s\n", err.c_str());
+            code = code ? code : 1;
+        }
+    }
+    rt.quit();
+    if (a.events) listEvents(*rt.store);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args a;
+    try {
+        a = parse(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "trickbox: %s (see --help)\n", e.what.c_str());
+        return 2;
+    }
+    if (a.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (a.events && !a.runRequested) {
+        eng::Store store(a.dataDir.empty() ? eng::defaultDataDir() : a.dataDir);
+        listEvents(store);
+        return 0;
+    }
+    return run(a);
+}

@@ -1,0 +1,242 @@
+#include "engine/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "engine/render.h"
+#include "engine/runtime.h"
+
+namespace eng {
+
+std::string noDisplayReason() {
+#if defined(__linux__)
+    auto set = [](const char* var) {
+        const char* v = std::getenv(var);
+        return v && *v;
+    };
+    // SDL's own offscreen drivers need no display.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    bool offscreen = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !offscreen) return "no display found";
+#endif
+    return "";
+}
+
+Window::Window() = default;
+
+Window::~Window() {
+    render_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool Window::open(const std::string& title) {
+    // A touch is reported once, as a touch; the mouse never pretends to be a finger.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = SDL_GetError();
+        return false;
+    }
+    int h = 960;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) h = std::min(h, usable.h - 60);
+    h = std::max(h, 320);
+    int w = h * 9 / 16;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error_ = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 180, 320);
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer_) {
+        error_ = SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    render_ = RenderServer::createForRenderer(sdlRenderer_);
+    // SDL starts with text input on; a phone keyboard should only appear for a focused field.
+    SDL_StopTextInput();
+    return true;
+}
+
+void Window::connectTextInput(Runtime& rt) {
+    rt.scene.ui.onTextInputWanted = [](bool on) {
+        if (on) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    };
+    if (rt.scene.ui.focusedField()) SDL_StartTextInput();
+}
+
+void Window::record(const char* kind, float x, float y, int id) {
+    if (!recording_) return;
+    nlohmann::json e = nlohmann::json::array({updates_, kind, x, y});
+    if (id >= 0) e.push_back(id);
+    recorded_.push_back(std::move(e));
+}
+
+void Window::handle(const SDL_Event& e, Runtime& rt) {
+    Input& in = rt.scene.input;
+    const Vec2 screen = rt.scene.camera.screenSize;
+    const float W = static_cast<float>(render_->width()), H = static_cast<float>(render_->height());
+    // SDL reports mouse positions in logical pixels (top-left origin) and fingers normalized
+    // to the letterboxed logical viewport, because the renderer has a logical size.
+    auto fromLogical = [&](float x, float y) { return Vec2{x * screen.x / W, (H - y) * screen.y / H}; };
+    auto fromNormalized = [&](float x, float y) { return Vec2{x * screen.x, (1 - y) * screen.y}; };
+    switch (e.type) {
+        case SDL_QUIT: closed_ = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            Vec2 p = fromLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down) in.pointerDown(p);
+            else in.pointerUp(p);
+            record(down ? "down" : "up", p.x, p.y);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            Vec2 p = fromLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            in.pointerMove(p);
+            record("move", p.x, p.y);
+            break;
+        }
+        case SDL_FINGERDOWN: {
+            int id = nextFinger_++;
+            fingers_[e.tfinger.fingerId] = id;
+            Vec2 p = fromNormalized(e.tfinger.x, e.tfinger.y);
+            in.touchDown(id, p);
+            record("touchDown", p.x, p.y, id);
+            break;
+        }
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (it == fingers_.end()) break;
+            Vec2 p = fromNormalized(e.tfinger.x, e.tfinger.y);
+            if (e.type == SDL_FINGERMOTION) {
+                in.touchMove(it->second, p);
+                record("touchMove", p.x, p.y, it->second);
+            } else {
+                in.touchUp(it->second, p);
+                record("touchUp", p.x, p.y, it->second);
+                fingers_.erase(it);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            in.text(e.text.text);
+            if (recording_) recorded_.push_back({updates_, "text", e.text.text});
+            break;
+        case SDL_KEYDOWN: {
+            SDL_Keycode k = e.key.keysym.sym;
+            if (k == SDLK_ESCAPE && !e.key.repeat) {
+                if (!onEscape_ || onEscape_()) closed_ = true;
+            } else if (SDL_IsTextInputActive() && (k == SDLK_BACKSPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER)) {
+                const char* t = k == SDLK_BACKSPACE ? "\b" : "\n";
+                in.text(t);
+                if (recording_) recorded_.push_back({updates_, "text", t});
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void Window::pump(Runtime& rt) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e, rt);
+}
+
+int Window::run(Runtime& rt, const WindowOptions& o) {
+    onEscape_ = o.onEscape;
+    recording_ = !o.recordFile.empty();
+    recorded_ = nlohmann::json::array();
+    updates_ = 0;
+    connectTextInput(rt);
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    uint64_t last = SDL_GetPerformanceCounter();
+    double pending = 0, gameTime = 0, firstStep = 0;
+    auto limitReached = [&] {
+        return (o.maxFrames >= 0 && updates_ >= o.maxFrames) || (o.maxSeconds >= 0 && gameTime >= o.maxSeconds - 1e-9);
+    };
+    while (!closed_ && !rt.scene.quitRequested && !limitReached()) {
+        pump(rt);
+        if (closed_) break;
+        const double dt = 1.0 / std::max(1, rt.scene.time.targetFrameRate);
+        uint64_t now = SDL_GetPerformanceCounter();
+        // A stall (a dragged window, a breakpoint) does not turn into a burst of catch-up updates.
+        pending = std::min(pending + (now - last) / freq, 0.25);
+        last = now;
+        for (int n = 0; pending >= dt && n < 8 && !limitReached() && !rt.scene.quitRequested; ++n) {
+            rt.step(dt);
+            if (firstStep == 0) firstStep = dt;
+            ++updates_;
+            pending -= dt;
+            gameTime += dt;
+        }
+        render_->draw(rt.scene);
+        render_->present();
+        if (!vsync_) {
+            double wait = dt - pending;
+            if (wait > 0.001) SDL_Delay(static_cast<uint32_t>(wait * 1000));
+        }
+    }
+    render_->draw(rt.scene);
+    if (!o.screenshot.empty() && !render_->screenshot(o.screenshot))
+        std::fprintf(stderr, "trickbox: cannot write the screenshot %s\n", o.screenshot.c_str());
+    if (recording_) {
+        nlohmann::json steps = o.recordPrefix.is_array() ? o.recordPrefix : nlohmann::json::array();
+        steps.push_back({{"raw", recorded_},
+                         {"frames", updates_},
+                         {"frameSeconds", firstStep > 0 ? firstStep : 1.0 / std::max(1, rt.scene.time.targetFrameRate)}});
+        std::ofstream out(o.recordFile);
+        out << steps.dump(1) << "\n";
+        if (!out) std::fprintf(stderr, "trickbox: cannot write the recording %s\n", o.recordFile.c_str());
+    }
+    return updates_;
+}
+
+void Window::scriptedFrame(Runtime& rt) {
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (scriptUpdates_ == 0) {
+        connectTextInput(rt);
+        scriptStart_ = now;
+    }
+    ++scriptUpdates_;
+    pump(rt);
+    if (closed_) {
+        rt.scene.quitRequested = true;
+        return;
+    }
+    double due = scriptUpdates_ * rt.options().fixedStep;
+    double elapsed = static_cast<double>(now - scriptStart_) / freq;
+    if (elapsed < due) SDL_Delay(static_cast<uint32_t>((due - elapsed) * 1000));
+    now = SDL_GetPerformanceCounter();
+    if (now - lastDraw_ >= freq / 60) {
+        render_->draw(rt.scene);
+        render_->present();
+        lastDraw_ = now;
+    }
+}
+
+}  // namespace eng
