@@ -130,6 +130,14 @@ void HouseAdNetwork::load(AdFormat format, const std::string& adUnitId) {
     if (format == AdFormat::Banner) return;  // banners load when created
     Slot& s = slot(format);
     if (s.loading) return;
+    if (s.ready && s.adUnitId == adUnitId) {
+        // Already holding an ad: answer at once, as loaded.
+        AdInfo info = infoFor(format, adUnitId, "");
+        post([this, format, adUnitId, info] {
+            if (auto& cb = callbacks_[format].onLoaded) cb(adUnitId, info);
+        });
+        return;
+    }
     ++s.loads;
     s.loading = true;
     s.adUnitId = adUnitId;
