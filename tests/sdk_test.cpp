@@ -164,11 +164,15 @@ TEST(HouseAds, FillModes) {
         House h(AdFill::Flaky);
         std::vector<bool> filled;
         for (int i = 0; i < 6; ++i) {
+            if (i == 2) {  // spend the ad, so the next loads go out again
+                h.net.show(AdFormat::Interstitial, "i");
+                h.net.closeFullscreen();
+            }
             h.net.load(AdFormat::Interstitial, "i");
             h.run(3.0);
             filled.push_back(h.net.isReady(AdFormat::Interstitial, "i"));
         }
-        EXPECT_EQ(filled, (std::vector<bool>{false, false, true, true, true, true}));
+        EXPECT_EQ(filled, (std::vector<bool>{false, true, false, true, true, true}));
         EXPECT_TRUE(h.has("INTER loadFailed NetworkTimeout"));
         EXPECT_TRUE(h.has("INTER loadFailed NoFill"));
     }

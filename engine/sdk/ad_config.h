@@ -3,11 +3,12 @@
 
 namespace eng::sdk {
 
-// How the in-process house-ad network behaves (the command line's --ads ok|none|flaky).
+// How the in-process house-ad network behaves. The fill comes from the command line's
+// --ads ok|none|flaky (eng::launchOptions().ads); the timings are set here.
 enum class AdFill {
     Ok,     // every load fills after a short latency
     None,   // every load fails with no fill
-    Flaky,  // slow; loads fail twice in three, some shows fail or end early
+    Flaky,  // slow; every other load fails, some shows fail or end early
 };
 
 struct HouseAdSettings {
@@ -17,7 +18,8 @@ struct HouseAdSettings {
     double rewardCountdown = 3.0;  // seconds a rewarded ad plays before its reward and close
 };
 
-// Process-wide settings read by every HouseAdNetwork made afterwards; the launcher sets them.
+// Process-wide settings read by every ads manager made afterwards, with the fill taken from
+// the launch options.
 HouseAdSettings& houseAdSettings();
 // "ok", "none", "flaky"; false for anything else.
 bool parseAdFill(const std::string& text, AdFill& out);

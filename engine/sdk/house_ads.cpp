@@ -151,10 +151,10 @@ void HouseAdNetwork::finishLoad(AdFormat f) {
     bool fills = true;
     if (key_.empty()) { fills = false; error = {ErrorCode::AdLoadFailed, "SDK key missing"}; }
     else if (settings_.fill == AdFill::None) { fills = false; error = {ErrorCode::NoFill, "no house ad to show"}; }
-    else if (settings_.fill == AdFill::Flaky && s.loads % 3 != 0) {
+    else if (settings_.fill == AdFill::Flaky && s.loads % 2 == 1) {
         fills = false;
-        error = s.loads % 3 == 1 ? ErrorInfo{ErrorCode::NetworkTimeout, "request timed out"}
-                                 : ErrorInfo{ErrorCode::NoFill, "no house ad to show"};
+        error = (s.loads / 2) % 2 == 0 ? ErrorInfo{ErrorCode::NetworkTimeout, "request timed out"}
+                                       : ErrorInfo{ErrorCode::NoFill, "no house ad to show"};
     }
     std::string id = s.adUnitId;
     if (fills) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/launch.h"
 #include "engine/loader.h"
 #include "engine/resources.h"
 #include "engine/scene.h"
@@ -38,7 +39,9 @@ void AdsMng::onCreate() {
     registerMethod("OnRequestDelayTime", [this] { OnRequestDelayTime(); });
     if (!sdk) {
         eng::sdk::HouseAdPanels panels{interstitialPanel, rewardedPanel, appOpenPanel, bannerPanel};
-        ownSdk_ = std::make_unique<eng::sdk::HouseAdNetwork>(panels, eng::sdk::houseAdSettings(), &scene().log);
+        eng::sdk::HouseAdSettings settings = eng::sdk::houseAdSettings();
+        eng::sdk::parseAdFill(eng::launchOptions().ads, settings.fill);
+        ownSdk_ = std::make_unique<eng::sdk::HouseAdNetwork>(panels, settings, &scene().log);
         sdk = ownSdk_.get();
     }
     if (!attribution) {
