@@ -41,7 +41,7 @@ const char* kUsage = R"(usage: trickbox [options]
   --play FILE            play a gesture script; exit 0 when every expectation held, 1 when one
                          failed, 2 when the script is bad
   --record FILE          record this window session's input as a gesture script for --play
-  --autoplay             play every level's solution in order, at human speed
+  --autoplay             play every level's solution in order, at human speed (no ads unless --ads)
   --offline              no network
   --seed N               seed of the game's random numbers (default 1)
   --ads ok|none|flaky    how the ad stand-in behaves (default ok)
@@ -59,6 +59,7 @@ struct Args {
     double seconds = -1;
     uint64_t seed = 1;
     std::string dataDir, scene, screenshot, dump, play, record, ads = "ok";
+    bool adsGiven = false;
     bool runRequested = false;  // anything beyond --events
 };
 
@@ -112,6 +113,7 @@ Args parse(int argc, char** argv) {
             a.seed = static_cast<uint64_t>(n);
         } else if (opt == "--ads") {
             a.ads = next();
+            a.adsGiven = true;
             if (a.ads != "ok" && a.ads != "none" && a.ads != "flaky") throw UsageError{"--ads is ok, none or flaky"};
         } else if (opt == "--events") a.events = true;
         else throw UsageError{"unknown option " + opt};
@@ -134,7 +136,8 @@ std::string scenePath(const std::string& p, const std::string& scriptDir) {
     return p;
 }
 
-// Every level's solution in play order; each starts by choosing its level.
+// Every level's solution in play order; each starts by choosing its level and ends on the
+// level-complete dialog's next button.
 json autoplaySteps(eng::Runtime& rt) {
     json steps = json::array();
     std::string order = rt.resources.loadText("levels/order");
@@ -153,6 +156,9 @@ json autoplaySteps(eng::Runtime& rt) {
         const json& sol = doc["solution"];
         if (sol.empty() || !sol[0].is_object() || !sol[0].contains("level")) steps.push_back({{"level", number}});
         for (auto& s : sol) steps.push_back(s);
+        // On to the next level the way a player goes: the level-complete dialog's next button.
+        steps.push_back({{"wait", 1.0}});
+        steps.push_back({{"press", "goNextLvlBtn"}});
         steps.push_back({{"wait", 1.0}});
     }
     return steps;
@@ -160,7 +166,8 @@ json autoplaySteps(eng::Runtime& rt) {
 
 int run(const Args& a) {
     eng::LaunchOptions& lo = eng::launchOptions();
-    lo.ads = a.ads;
+    // A demo of the levels, not of the ads, unless asked for.
+    lo.ads = a.autoplay && !a.adsGiven ? "none" : a.ads;
     lo.offline = a.offline;
     lo.seed = a.seed;
     lo.headless = a.headless;

@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <SDL.h>
+
 #include "engine/render.h"
+#include "engine/runtime.h"
+#include "engine/window.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
@@ -265,4 +269,79 @@ TEST_F(RenderTest, ScreenshotWritesThePng) {
     EXPECT_TRUE(near(back.at(360, 640), kRed));
     EXPECT_TRUE(near(back.at(20, 1260), bg));
     std::filesystem::remove(file);
+}
+
+// The window's event path, on SDL's offscreen video driver: window pixels -> logical screen
+// (letterboxed, Y up) for the mouse, normalized -> logical for fingers.
+TEST(WindowInput, MouseAndFingersLandInLogicalScreenPixels) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    Window win;
+    ASSERT_TRUE(win.open("test")) << win.error();
+    int w = 0, h = 0;
+    Uint32 id = 0;
+    for (Uint32 i = 1; i < 8 && !id; ++i)
+        if (SDL_Window* cand = SDL_GetWindowFromID(i)) { id = i; SDL_GetWindowSize(cand, &w, &h); }
+    ASSERT_NE(id, 0u);
+
+    RuntimeOptions o;
+    o.dataDir = (std::filesystem::temp_directory_path() / "trickbox_window_test").string();
+    o.echoLog = false;
+    Runtime rt(o);
+    auto feed = [&](SDL_Event e) {
+        SDL_PushEvent(&e);
+        SDL_Event got;
+        while (SDL_PollEvent(&got)) win.handle(got, rt);
+        rt.step();
+    };
+    // Window top-left is logical (0, 1280) when the letterbox has no bars on that side; the
+    // centre is the centre either way.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = w / 2;
+    e.button.y = h / 2;
+    feed(e);
+    EXPECT_TRUE(rt.scene.input.pointerHeld());
+    EXPECT_NEAR(rt.scene.input.pointerPosition().x, 360, 4);
+    EXPECT_NEAR(rt.scene.input.pointerPosition().y, 640, 4);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = w / 2;
+    e.motion.y = h / 4;
+    feed(e);
+    EXPECT_NEAR(rt.scene.input.pointerPosition().y, 960, 6);  // higher on screen = larger Y
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = w / 2;
+    e.button.y = h / 4;
+    feed(e);
+    EXPECT_TRUE(rt.scene.input.pointerWentUp());
+
+    // A mouse event SDL made from a touch is ignored: the finger itself is reported.
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.which = SDL_TOUCH_MOUSEID;
+    e.button.button = SDL_BUTTON_LEFT;
+    feed(e);
+    EXPECT_FALSE(rt.scene.input.pointerHeld());
+
+    e = {};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.windowID = id;
+    e.tfinger.fingerId = 77;
+    e.tfinger.x = 0.25f;
+    e.tfinger.y = 0.25f;
+    feed(e);
+    ASSERT_EQ(rt.scene.input.touchCount(), 1);
+    EXPECT_NEAR(rt.scene.input.touch(0).position.x, 180, 6);
+    EXPECT_NEAR(rt.scene.input.touch(0).position.y, 960, 6);
+    EXPECT_TRUE(rt.scene.input.pointerHeld());  // the first finger is the primary pointer
+    e.type = SDL_FINGERUP;
+    feed(e);
+    EXPECT_TRUE(rt.scene.input.pointerWentUp());
+    std::filesystem::remove_all(o.dataDir);
 }

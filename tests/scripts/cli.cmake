@@ -86,3 +86,8 @@ add_test(NAME cli_window_offscreen_check
 set_tests_properties(cli_window_offscreen PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
                      FIXTURES_SETUP cli_window TIMEOUT 30)
 set_tests_properties(cli_window_offscreen_check PROPERTIES FIXTURES_REQUIRED cli_window)
+
+# Every level's solution in play order, through the shell, headless.
+add_test(NAME cli_autoplay_headless COMMAND sh -c
+  "rm -rf ${_out}/autoplay-data && ${_bin} --headless --autoplay --data-dir ${_out}/autoplay-data")
+set_tests_properties(cli_autoplay_headless PROPERTIES TIMEOUT 120)
