@@ -7,7 +7,9 @@
 
 #include "engine/anim.h"
 #include "engine/audio.h"
+#include "engine/loader.h"
 #include "engine/runtime.h"
+#include "engine/script.h"
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/framework/level.h"
@@ -15,6 +17,7 @@
 #include "game/services/ads_mng.h"
 #include "game/services/analytics_mng.h"
 #include "game/shell/main_ui.h"
+#include "game/shell/script_host.h"
 #include "game/ui/dialogs.h"
 #include "game/ui/level_select.h"
 #include "game/ui/rate_us.h"
@@ -296,6 +299,30 @@ TEST(LevelEnd, LoadFailedPopupTwiceThenOneOkRestoresTheLevel) {
     EXPECT_TRUE(script->enabled());
     EXPECT_TRUE(level->activeInHierarchy());
     EXPECT_TRUE(g.live("ChooseLevel"));
+}
+
+TEST(LevelEnd, ScriptedWinOnTheMainSceneShowsTheInterstitialThenTheNextLevel) {
+    // The shipped content only, with its real first level.
+    eng::Runtime rt({.headless = true, .dataDir = freshDir(), .contentRoots = {TRICKBOX_CONTENT_DIR}, .echoLog = false});
+    LoadMainScene(rt);
+    auto host = MakeGameScriptHost(rt);
+    auto steps = eng::parseJsonFile(std::string(TRICKBOX_TEST_CONTENT_DIR) + "/ui/scripts/next_level_flow.json");
+    auto r = eng::playScript(rt, host.get(), steps);
+    ASSERT_EQ(r.exitCode, 0) << r.message;
+    Mn_Main_UI* ui = Mn_Main_UI::instance;
+    EXPECT_EQ(ui->currentLevel, 1);
+    EXPECT_EQ(rt.store->getInt("levelReached", 0), 1);
+    std::vector<std::string> names;
+    for (auto& e : rt.store->events()) names.push_back(e.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "2"), names.end());
+    EXPECT_EQ(rt.store->adRevenues().size(), 2u);  // the banner and the interstitial
+
+    // Within 30 s of that close the next level comes at once, with no ad.
+    ui->Handle_Next_Level();
+    r = eng::playScript(rt, host.get(), nlohmann::json::parse(R"([{"press": "goNextLvlBtn"},
+        {"expect": "inactive:HouseInterstitial"}, {"expect": "text:LevelIndexText=Level 3"}])"));
+    ASSERT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_EQ(rt.store->getInt("levelReached", 0), 2);
 }
 
 // ---- Rate-us dialog ----
