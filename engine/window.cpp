@@ -204,12 +204,15 @@ int Window::run(Runtime& rt, const WindowOptions& o) {
     if (!o.screenshot.empty() && !render_->screenshot(o.screenshot))
         std::fprintf(stderr, "trickbox: cannot write the screenshot %s\n", o.screenshot.c_str());
     if (recording_) {
-        nlohmann::json steps = o.recordPrefix.is_array() ? o.recordPrefix : nlohmann::json::array();
-        steps.push_back({{"raw", recorded_},
-                         {"frames", updates_},
-                         {"frameSeconds", firstStep > 0 ? firstStep : 1.0 / std::max(1, rt.scene.time.targetFrameRate)}});
+        // One event per line, so a recording can be read and trimmed by hand.
         std::ofstream out(o.recordFile);
-        out << steps.dump(1) << "\n";
+        out << "[\n";
+        if (o.recordPrefix.is_array())
+            for (auto& step : o.recordPrefix) out << " " << step.dump() << ",\n";
+        double dt = firstStep > 0 ? firstStep : 1.0 / std::max(1, rt.scene.time.targetFrameRate);
+        out << " {\"frames\": " << updates_ << ", \"frameSeconds\": " << nlohmann::json(dt).dump() << ", \"raw\": [";
+        for (size_t i = 0; i < recorded_.size(); ++i) out << (i ? ",\n  " : "\n  ") << recorded_[i].dump();
+        out << "\n ]}\n]\n";
         if (!out) std::fprintf(stderr, "trickbox: cannot write the recording %s\n", o.recordFile.c_str());
     }
     return updates_;
