@@ -58,22 +58,22 @@ ShapeStyle shapeStyle(const json& s, const std::string& where, float ppu) {
     return st;
 }
 
-// Rasterized art, shared by every sprite made from the same spec.
+// Rasterized art, shared by every sprite made from the same desc.
 std::mutex artMutex;
 std::map<std::string, std::shared_ptr<Texture>> artCache;
 
-Image rasterize(const json& spec, float ppu, const std::string& where, const Resources* res, Vec2& sizeOut) {
+Image rasterize(const json& desc, float ppu, const std::string& where, const Resources* res, Vec2& sizeOut) {
     static const std::set<std::string> known = {"emoji", "shape", "text", "image", "layers", "size", "pivot",
         "ppu", "fill", "outline", "outlineWidth", "radius", "points", "color", "bold", "fontSize", "width",
         "align", "at", "order", "tint", "flipX", "rotation", "width2"};
-    for (auto& [k, v] : spec.items())
+    for (auto& [k, v] : desc.items())
         if (!known.count(k)) fail(where + "/" + k, "unknown sprite key");
     auto px = [&](float world) { return std::max(1, static_cast<int>(std::lround(world * ppu))); };
-    if (spec.contains("emoji")) {
-        if (!spec["emoji"].is_string()) fail(where + "/emoji", "expected a string");
-        Vec3 size = spec.contains("size") ? vec(spec["size"], where + "/size") : Vec3{1, 1};
+    if (desc.contains("emoji")) {
+        if (!desc["emoji"].is_string()) fail(where + "/emoji", "expected a string");
+        Vec3 size = desc.contains("size") ? vec(desc["size"], where + "/size") : Vec3{1, 1};
         int w = px(size.x), h = px(size.y);
-        Image img = renderEmoji(spec["emoji"].get<std::string>(), std::min(w, h));
+        Image img = renderEmoji(desc["emoji"].get<std::string>(), std::min(w, h));
         if (img.width == 0) fail(where + "/emoji", "emoji font unavailable");
         if (img.width != w || img.height != h) {
             Image canvas(w, h);
@@ -83,56 +83,56 @@ Image rasterize(const json& spec, float ppu, const std::string& where, const Res
         sizeOut = {size.x, size.y};
         return img;
     }
-    if (spec.contains("shape")) {
-        if (!spec["shape"].is_string()) fail(where + "/shape", "expected a string");
-        std::string kind = spec["shape"];
+    if (desc.contains("shape")) {
+        if (!desc["shape"].is_string()) fail(where + "/shape", "expected a string");
+        std::string kind = desc["shape"];
         static const std::set<std::string> kinds = {"rect", "roundrect", "ellipse", "polygon", "line"};
         if (!kinds.count(kind)) fail(where + "/shape", "unknown shape '" + kind + "'");
-        Vec3 size = spec.contains("size") ? vec(spec["size"], where + "/size") : Vec3{1, 1};
-        ShapeStyle st = shapeStyle(spec, where, ppu);
-        float radius = spec.contains("radius") ? num(spec["radius"], where + "/radius") * ppu : 0;
+        Vec3 size = desc.contains("size") ? vec(desc["size"], where + "/size") : Vec3{1, 1};
+        ShapeStyle st = shapeStyle(desc, where, ppu);
+        float radius = desc.contains("radius") ? num(desc["radius"], where + "/radius") * ppu : 0;
         std::vector<std::pair<float, float>> pts;
-        if (spec.contains("points")) {
-            if (!spec["points"].is_array()) fail(where + "/points", "expected a list of [x, y]");
-            for (size_t i = 0; i < spec["points"].size(); ++i) {
-                Vec3 p = vec(spec["points"][i], where + "/points/" + std::to_string(i));
+        if (desc.contains("points")) {
+            if (!desc["points"].is_array()) fail(where + "/points", "expected a list of [x, y]");
+            for (size_t i = 0; i < desc["points"].size(); ++i) {
+                Vec3 p = vec(desc["points"][i], where + "/points/" + std::to_string(i));
                 pts.push_back({p.x * ppu, p.y * ppu});
             }
         }
-        if (kind == "line" && spec.contains("width")) radius = num(spec["width"], where + "/width") * ppu;
+        if (kind == "line" && desc.contains("width")) radius = num(desc["width"], where + "/width") * ppu;
         sizeOut = {size.x, size.y};
         return makeShapeImage(kind, px(size.x), px(size.y), st, radius, pts);
     }
-    if (spec.contains("text")) {
-        if (!spec["text"].is_string()) fail(where + "/text", "expected a string");
+    if (desc.contains("text")) {
+        if (!desc["text"].is_string()) fail(where + "/text", "expected a string");
         TextStyle ts;
-        ts.sizePx = static_cast<int>(std::lround((spec.contains("fontSize") ? num(spec["fontSize"], where) : 0.5f) * ppu));
-        if (spec.contains("color")) ts.color = color(spec["color"], where + "/color");
-        ts.bold = spec.value("bold", false);
-        if (spec.contains("width")) ts.wrapWidthPx = px(num(spec["width"], where + "/width"));
-        Image img = renderText(spec["text"].get<std::string>(), ts);
+        ts.sizePx = static_cast<int>(std::lround((desc.contains("fontSize") ? num(desc["fontSize"], where) : 0.5f) * ppu));
+        if (desc.contains("color")) ts.color = color(desc["color"], where + "/color");
+        ts.bold = desc.value("bold", false);
+        if (desc.contains("width")) ts.wrapWidthPx = px(num(desc["width"], where + "/width"));
+        Image img = renderText(desc["text"].get<std::string>(), ts);
         sizeOut = {img.width / ppu, img.height / ppu};
         return img;
     }
-    if (spec.contains("image")) {
-        if (!spec["image"].is_string() || !res) fail(where + "/image", "expected a content path");
+    if (desc.contains("image")) {
+        if (!desc["image"].is_string() || !res) fail(where + "/image", "expected a content path");
         std::string file;
-        try { file = res->resolve(spec["image"].get<std::string>(), ""); }
+        try { file = res->resolve(desc["image"].get<std::string>(), ""); }
         catch (const std::exception& e) { fail(where + "/image", e.what()); }
         Image img = loadPng(file);
         if (img.width == 0) fail(where + "/image", "unreadable PNG " + file);
-        if (spec.contains("size")) {
-            Vec3 size = vec(spec["size"], where + "/size");
+        if (desc.contains("size")) {
+            Vec3 size = vec(desc["size"], where + "/size");
             img = scaleImage(img, px(size.x), px(size.y));
         }
         sizeOut = {img.width / ppu, img.height / ppu};
         return img;
     }
-    if (spec.contains("layers")) {
-        if (!spec.contains("size")) fail(where, "layers need a size");
-        Vec3 size = vec(spec["size"], where + "/size");
+    if (desc.contains("layers")) {
+        if (!desc.contains("size")) fail(where, "layers need a size");
+        Vec3 size = vec(desc["size"], where + "/size");
         Image canvas(px(size.x), px(size.y));
-        const json& layers = spec["layers"];
+        const json& layers = desc["layers"];
         if (!layers.is_array()) fail(where + "/layers", "expected a list");
         for (size_t i = 0; i < layers.size(); ++i) {
             std::string w = where + "/layers/" + std::to_string(i);
@@ -153,9 +153,9 @@ Image rasterize(const json& spec, float ppu, const std::string& where, const Res
 
 }  // namespace
 
-std::shared_ptr<Sprite> buildSprite(const json& spec, float ppu, const std::string& where, const Resources* res) {
-    if (!spec.is_object()) fail(where, "expected a sprite object");
-    json art = spec;
+std::shared_ptr<Sprite> buildSprite(const json& desc, float ppu, const std::string& where, const Resources* res) {
+    if (!desc.is_object()) fail(where, "expected a sprite object");
+    json art = desc;
     for (auto k : {"pivot", "order", "tint", "flipX"}) art.erase(k);
     if (art.contains("ppu")) { ppu = num(art["ppu"], where + "/ppu"); art.erase("ppu"); }
     std::string key = art.dump() + "@" + std::to_string(ppu);
@@ -171,12 +171,12 @@ std::shared_ptr<Sprite> buildSprite(const json& spec, float ppu, const std::stri
         artCache[key] = tex;
     }
     Vec2 pivot{0.5f, 0.5f};
-    if (spec.contains("pivot")) { Vec3 p = vec(spec["pivot"], where + "/pivot"); pivot = {p.x, p.y}; }
+    if (desc.contains("pivot")) { Vec3 p = vec(desc["pivot"], where + "/pivot"); pivot = {p.x, p.y}; }
     auto s = Sprite::fromTexture(tex, pivot, ppu);
     for (auto k : {"emoji", "shape", "text", "image", "layers"})
-        if (spec.contains(k)) {
+        if (desc.contains(k)) {
             s->kind = k;
-            if (spec[k].is_string()) s->label = spec[k].get<std::string>();
+            if (desc[k].is_string()) s->label = desc[k].get<std::string>();
         }
     return s;
 }
@@ -329,47 +329,47 @@ public:
     std::vector<std::unique_ptr<Scope>> scopes;
     std::vector<Pending> pending;
 
-    Node* build(const json& spec, const std::string& where, Scope* scope, Node* parent, int depth = 0) {
+    Node* build(const json& desc, const std::string& where, Scope* scope, Node* parent, int depth = 0) {
         if (depth > 64) fail(where, "includes nest too deep");
-        if (!spec.is_object()) fail(where, "expected a node object");
-        if (spec.contains("include")) return include(spec, where, scope, parent, depth);
+        if (!desc.is_object()) fail(where, "expected a node object");
+        if (desc.contains("include")) return include(desc, where, scope, parent, depth);
         static const std::set<std::string> known = {"name", "active", "position", "rotation", "scale", "sprite",
             "collider", "body", "tag", "ui", "canvas", "animation", "particles", "behaviours", "children", "comment"};
-        for (auto& [k, v] : spec.items())
+        for (auto& [k, v] : desc.items())
             if (!known.count(k)) fail(where + "/" + k, "unknown node key");
-        if (!spec.contains("name") || !spec["name"].is_string()) fail(where + "/name", "every node needs a name");
-        Node* n = scene_.createNode(spec["name"], parent);
+        if (!desc.contains("name") || !desc["name"].is_string()) fail(where + "/name", "every node needs a name");
+        Node* n = scene_.createNode(desc["name"], parent);
         scope->byName.insert({n->name, n});
-        if (spec.contains("active")) {
-            if (!spec["active"].is_boolean()) fail(where + "/active", "expected true or false");
-            n->setActiveQuiet(spec["active"]);
+        if (desc.contains("active")) {
+            if (!desc["active"].is_boolean()) fail(where + "/active", "expected true or false");
+            n->setActiveQuiet(desc["active"]);
         }
-        if (spec.contains("position")) n->setLocalPosition(vec(spec["position"], where + "/position"));
-        if (spec.contains("rotation")) n->setLocalRotation(num(spec["rotation"], where + "/rotation"));
-        if (spec.contains("scale")) n->setLocalScale(vec(spec["scale"], where + "/scale", {1, 1, 1}));
-        if (spec.contains("tag")) {
-            if (!spec["tag"].is_string()) fail(where + "/tag", "expected a string");
-            n->tag = spec["tag"];
+        if (desc.contains("position")) n->setLocalPosition(vec(desc["position"], where + "/position"));
+        if (desc.contains("rotation")) n->setLocalRotation(num(desc["rotation"], where + "/rotation"));
+        if (desc.contains("scale")) n->setLocalScale(vec(desc["scale"], where + "/scale", {1, 1, 1}));
+        if (desc.contains("tag")) {
+            if (!desc["tag"].is_string()) fail(where + "/tag", "expected a string");
+            n->tag = desc["tag"];
         }
-        bool ui = isUi(parent) || spec.contains("canvas");
-        if (spec.contains("canvas")) {
+        bool ui = isUi(parent) || desc.contains("canvas");
+        if (desc.contains("canvas")) {
             auto* c = n->add<Canvas>();
-            if (spec["canvas"].is_object() && spec["canvas"].contains("order"))
-                c->sortingOrder = static_cast<int>(num(spec["canvas"]["order"], where + "/canvas/order"));
+            if (desc["canvas"].is_object() && desc["canvas"].contains("order"))
+                c->sortingOrder = static_cast<int>(num(desc["canvas"]["order"], where + "/canvas/order"));
         }
-        if (spec.contains("sprite")) addSprite(n, spec["sprite"], where + "/sprite");
-        if (spec.contains("ui")) addUi(n, spec["ui"], where + "/ui");
-        if (spec.contains("collider")) addCollider(n, spec["collider"], where + "/collider");
-        if (spec.contains("body")) addBody(n, spec["body"], where + "/body");
-        if (spec.contains("animation")) addAnimation(n, spec["animation"], where + "/animation", ui ? 1.0f : 100.0f);
-        if (spec.contains("particles")) addParticles(n, spec["particles"], where + "/particles");
-        if (spec.contains("behaviours")) {
-            const json& list = spec["behaviours"];
+        if (desc.contains("sprite")) addSprite(n, desc["sprite"], where + "/sprite");
+        if (desc.contains("ui")) addUi(n, desc["ui"], where + "/ui");
+        if (desc.contains("collider")) addCollider(n, desc["collider"], where + "/collider");
+        if (desc.contains("body")) addBody(n, desc["body"], where + "/body");
+        if (desc.contains("animation")) addAnimation(n, desc["animation"], where + "/animation", ui ? 1.0f : 100.0f);
+        if (desc.contains("particles")) addParticles(n, desc["particles"], where + "/particles");
+        if (desc.contains("behaviours")) {
+            const json& list = desc["behaviours"];
             if (!list.is_array()) fail(where + "/behaviours", "expected a list");
             for (size_t i = 0; i < list.size(); ++i) addBehaviour(n, list[i], where + "/behaviours/" + std::to_string(i), scope);
         }
-        if (spec.contains("children")) {
-            const json& list = spec["children"];
+        if (desc.contains("children")) {
+            const json& list = desc["children"];
             if (!list.is_array()) fail(where + "/children", "expected a list");
             for (size_t i = 0; i < list.size(); ++i) build(list[i], where + "/children/" + std::to_string(i), scope, n, depth);
         }
@@ -377,24 +377,24 @@ public:
     }
 
     // The including file sees the included nodes by name; the included file sees only its own.
-    Node* include(const json& spec, const std::string& where, Scope* scope, Node* parent, int depth) {
-        for (auto& [k, v] : spec.items())
+    Node* include(const json& desc, const std::string& where, Scope* scope, Node* parent, int depth) {
+        for (auto& [k, v] : desc.items())
             if (k != "include" && k != "active" && k != "position" && k != "name") fail(where + "/" + k, "not allowed beside include");
-        if (!spec["include"].is_string()) fail(where + "/include", "expected a content path");
+        if (!desc["include"].is_string()) fail(where + "/include", "expected a content path");
         std::string file;
-        try { file = scene_.resources->resolve(spec["include"].get<std::string>(), ".json"); }
+        try { file = scene_.resources->resolve(desc["include"].get<std::string>(), ".json"); }
         catch (const std::exception& e) { fail(where + "/include", e.what()); }
         Scope* inner = nullptr;
         Node* root = buildFile(parseJsonFile(file), file, parent, depth + 1, &inner);
-        if (spec.contains("name")) {
+        if (desc.contains("name")) {
             for (auto it = inner->byName.begin(); it != inner->byName.end(); ++it)
                 if (it->second == root) { inner->byName.erase(it); break; }
-            inner->byName.insert({spec["name"].get<std::string>(), root});
+            inner->byName.insert({desc["name"].get<std::string>(), root});
         }
         for (auto& entry : inner->byName) scope->byName.insert(entry);
-        if (spec.contains("active")) root->setActiveQuiet(spec["active"].get<bool>());
-        if (spec.contains("position")) root->setLocalPosition(vec(spec["position"], where + "/position"));
-        if (spec.contains("name")) root->name = spec["name"];
+        if (desc.contains("active")) root->setActiveQuiet(desc["active"].get<bool>());
+        if (desc.contains("position")) root->setLocalPosition(vec(desc["position"], where + "/position"));
+        if (desc.contains("name")) root->name = desc["name"];
         return root;
     }
 
@@ -592,7 +592,7 @@ Node* loadSceneFile(Scene& scene, const std::string& file, Node* parent) {
 }
 
 Node* instantiate(Scene& scene, const Template& tpl, Node* parent, bool active) {
-    json doc = {{"root", tpl.spec}};
+    json doc = {{"root", tpl.desc}};
     Node* root = loadSceneJson(scene, doc, tpl.file, parent);
     if (!active) root->setActiveQuiet(false);
     scene.awaken(root);

@@ -27,9 +27,9 @@ Node* loadSceneJson(Scene& scene, const nlohmann::json& doc, const std::string& 
 // A copy of a template; awakened at once when it lands live.
 Node* instantiate(Scene& scene, const Template& tpl, Node* parent, bool active);
 
-// Sprites from a spec ({"emoji": ...}, {"shape": ...}, {"text": ...}, {"image": ...}, {"layers": [...]}).
+// Sprites from a description ({"emoji": ...}, {"shape": ...}, {"text": ...}, {"image": ...}, {"layers": [...]}).
 // `ppu` is pixels per world unit (1 for screen-space widgets).
-std::shared_ptr<Sprite> buildSprite(const nlohmann::json& spec, float ppu, const std::string& where,
+std::shared_ptr<Sprite> buildSprite(const nlohmann::json& desc, float ppu, const std::string& where,
                                     const Resources* res = nullptr);
 
 }  // namespace eng

@@ -38,8 +38,8 @@ std::shared_ptr<Template> Resources::loadTemplate(const std::string& path) {
     auto doc = parseJsonFile(file);
     auto t = std::make_shared<Template>();
     t->file = file;
-    if (doc.contains("root")) t->spec = doc["root"];
-    else if (doc.contains("nodes") && doc["nodes"].is_array() && doc["nodes"].size() == 1) t->spec = doc["nodes"][0];
+    if (doc.contains("root")) t->desc = doc["root"];
+    else if (doc.contains("nodes") && doc["nodes"].is_array() && doc["nodes"].size() == 1) t->desc = doc["nodes"][0];
     else throw SceneError(file + ": a template needs one root node (\"root\")");
     templates_[path] = t;
     return t;

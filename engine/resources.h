@@ -11,7 +11,7 @@ namespace eng {
 
 // A node tree from a scene file, copied into the scene on demand.
 struct Template {
-    nlohmann::json spec;  // one node
+    nlohmann::json desc;  // one node
     std::string file;
 };
 
