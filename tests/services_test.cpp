@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -465,7 +467,12 @@ TEST(Analytics, StartUpCheckStoresTheAppOrLogsAnError) {
         auto* service = dynamic_cast<eng::sdk::StoreAnalytics*>(am->analytics);
         ASSERT_NE(service, nullptr);
         service->simulatedStatus = status;
-        for (int i = 0; i < 200 && !am->checkDone(); ++i) rt.step();
+        // The check runs on another thread: give it wall-clock time, not only frames.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!am->checkDone() && std::chrono::steady_clock::now() < until) {
+            rt.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_TRUE(am->checkDone());
         if (status == eng::sdk::DependencyStatus::Available) {
             EXPECT_NE(am->app, nullptr);
