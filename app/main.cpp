@@ -36,6 +36,7 @@ const char* kUsage = R"(usage: trickbox [options]
   --seconds S            stop after S seconds of game time (headless default: 1)
   --data-dir DIR         where settings and queued analytics live (default: the user's data folder)
   --scene PATH           play a scene file instead of the game (test scenes)
+  --content DIR          look for content in DIR before the game's own (repeatable; test levels)
   --screenshot FILE      write the last frame as PNG
   --dump-scene FILE|-    write the live scene as JSON when the run ends
   --play FILE            play a gesture script; exit 0 when every expectation held, 1 when one
@@ -59,6 +60,7 @@ struct Args {
     double seconds = -1;
     uint64_t seed = 1;
     std::string dataDir, scene, screenshot, dump, play, record, ads = "ok";
+    std::vector<std::string> contentRoots;
     bool adsGiven = false;
     bool runRequested = false;  // anything beyond --events
 };
@@ -101,6 +103,7 @@ Args parse(int argc, char** argv) {
         } else if (opt == "--seconds") a.seconds = number(next());
         else if (opt == "--data-dir") a.dataDir = next();
         else if (opt == "--scene") a.scene = next();
+        else if (opt == "--content") a.contentRoots.push_back(next());
         else if (opt == "--screenshot") a.screenshot = next();
         else if (opt == "--dump-scene") a.dump = next();
         else if (opt == "--play") a.play = next();
@@ -188,6 +191,10 @@ int run(const Args& a) {
     ro.offline = a.offline;
     ro.seed = a.seed;
     ro.realAudio = !a.headless;
+    if (!a.contentRoots.empty()) {
+        ro.contentRoots = a.contentRoots;
+        ro.contentRoots.push_back(TRICKBOX_CONTENT_DIR);
+    }
     eng::Runtime rt(ro);
 
     json script;

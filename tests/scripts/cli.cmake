@@ -91,3 +91,7 @@ set_tests_properties(cli_window_offscreen_check PROPERTIES FIXTURES_REQUIRED cli
 add_test(NAME cli_autoplay_headless COMMAND sh -c
   "rm -rf ${_out}/autoplay-data && ${_bin} --headless --autoplay --data-dir ${_out}/autoplay-data")
 set_tests_properties(cli_autoplay_headless PROPERTIES TIMEOUT 120)
+
+# The framework's own proving level, chosen through the shell of the real main scene.
+trickbox_cli_test(cli_play_proving_level 0 ""
+  "--headless --content ${CMAKE_SOURCE_DIR}/tests/content --play ${CMAKE_SOURCE_DIR}/tests/content/levels/drag_solution.json --data-dir ${_out}/proving-data")
