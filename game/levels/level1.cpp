@@ -2,6 +2,7 @@
 #include "engine/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 
 class Level1 : public Level {
@@ -24,7 +25,7 @@ public:
         Level::ResetLevel();
         if (Beard) Beard->setActive(true);
         if (Win) Win->setActive(false);
-        restoreBeard();
+        level_kit::Restore(Beard);
         if (PlayScreen) PlayScreen->setActive(true);
     }
 
@@ -34,36 +35,23 @@ public:
             HandleWin(nullptr);
             return;
         }
-        Mn_Tick_Sign::instance->SetTickFail(PlayScreen);
-        restoreBeard();
+        level_kit::TickFail(PlayScreen);
+        level_kit::Restore(Beard);
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        Mn_Tick_Sign::instance->SetTickWin(PlayScreen);
+        level_kit::TickWin(PlayScreen);
         Mn_Corotine::DelayFunc(this, 0.5f, [this] {
             if (Win) Win->setActive(true);
             if (PlayScreen) PlayScreen->setActive(false);
         });
         Level::HandleWin(currentObj);
     }
-
-private:
-    void restoreBeard() {
-        if (auto* mask = Beard ? Beard->get<MaskFinger>() : nullptr) mask->ResetTextureParallel();
-    }
 };
 
-class ObjLevel1 : public CheckClick {
+class ObjLevel1 : public LevelObject<Level1, ReleaseGuard::LevelFoundAndCurrentObj> {
 public:
     ENG_TYPE_NAME(ObjLevel1)
-    eng::Node* parentObj = nullptr;
-
-    void onCreate() override { GetTransformParent(parentObj); }
-
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!parentObj || !currentObj) return;
-        if (auto* level = parentObj->get<Level1>()) level->CheckToWin();
-    }
 };
 
 ENG_REGISTER(Level1);

@@ -2,6 +2,7 @@
 #include "engine/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 
 class Level2 : public Level {
@@ -34,13 +35,13 @@ public:
             HandleWin(nullptr);
             return;
         }
-        Mn_Tick_Sign::instance->SetTickFail(node());
+        level_kit::TickFail(node());
         // Only the rubbed pixels come back; the beard is never painted, so this is a full restore.
         if (maskBeard) maskBeard->ResetTextureDraw();
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        Mn_Tick_Sign::instance->SetTickWin(node());
+        level_kit::TickWin(node());
         Mn_Corotine::DelayFunc(this, 0.5f, [this] {
             if (Smile) Smile->setActive(true);
             if (Cry) Cry->setActive(false);
@@ -49,17 +50,9 @@ public:
     }
 };
 
-class ObjLevel2 : public CheckClick {
+class ObjLevel2 : public LevelObject<Level2, ReleaseGuard::LevelFoundAndCurrentObj> {
 public:
     ENG_TYPE_NAME(ObjLevel2)
-    eng::Node* parentObj = nullptr;
-
-    void onCreate() override { GetTransformParent(parentObj); }
-
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!parentObj || !currentObj) return;
-        if (auto* level = parentObj->get<Level2>()) level->CheckToWin();
-    }
 };
 
 ENG_REGISTER(Level2);

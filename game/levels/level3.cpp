@@ -2,6 +2,7 @@
 #include "engine/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 
 class Level3 : public Level {
@@ -55,7 +56,7 @@ public:
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        Mn_Tick_Sign::instance->SetTickWin(node());
+        level_kit::TickWin(node());
         Mn_Corotine::DelayFunc(this, 0.5f, [this] {
             if (Curtain) Curtain->setActive(false);
             if (Thrief) Thrief->setActive(false);
@@ -65,17 +66,9 @@ public:
     }
 };
 
-class ObjLevel3 : public CheckClick {
+class ObjLevel3 : public LevelObject<Level3, ReleaseGuard::LevelFoundAndCurrentObj> {
 public:
     ENG_TYPE_NAME(ObjLevel3)
-    eng::Node* parentObj = nullptr;
-
-    void onCreate() override { GetTransformParent(parentObj); }
-
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!parentObj || !currentObj) return;
-        if (auto* level = parentObj->get<Level3>()) level->CheckToWin();
-    }
 };
 
 ENG_REGISTER(Level3);

@@ -9,6 +9,7 @@
 #include "engine/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 
 class ObjLevel4v2 : public CheckClick {
@@ -103,7 +104,7 @@ public:
             winCheck = true;
             for (auto* mask : arrCubeCheck) mask->ResetTextureParallel();
             yellowCubePoint->setActive(false);
-            if (auto* mask = yellowCubePoint->get<MaskFinger>()) mask->CleanTexture();
+            level_kit::Clear(yellowCubePoint);
             HandleWin(nullptr);
             StartCubeSequence();
         }
@@ -111,7 +112,7 @@ public:
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        Mn_Corotine::DelayFunc(this, 0.5f, [this] { Mn_Tick_Sign::instance->SetTickWin(posEnd); });
+        Mn_Corotine::DelayFunc(this, 0.5f, [this] { level_kit::TickWin(posEnd); });
         Level::HandleWin(currentObj);
     }
 

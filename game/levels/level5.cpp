@@ -2,6 +2,7 @@
 #include "engine/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 
 class Level5v2 : public Level {
@@ -29,35 +30,27 @@ public:
             HandleWin(nullptr);
             return;
         }
-        Mn_Tick_Sign::instance->SetTickFail(node());
+        level_kit::TickFail(node());
         restoreWater();
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        Mn_Tick_Sign::instance->SetTickWin(fish);
+        level_kit::TickWin(fish);
         Mn_Corotine::DelayFunc(this, 0.5f, [this] {
-            if (auto* mask = waterTop ? waterTop->get<MaskFinger>() : nullptr) mask->CleanTexture();
+            level_kit::Clear(waterTop);
         });
         Level::HandleWin(currentObj);
     }
 
 private:
     void restoreWater() {
-        if (auto* mask = waterTop ? waterTop->get<MaskFinger>() : nullptr) mask->ResetTextureParallel();
+        level_kit::Restore(waterTop);
     }
 };
 
-class ObjLevel5v2 : public CheckClick {
+class ObjLevel5v2 : public LevelObject<Level5v2, ReleaseGuard::LevelFound> {
 public:
     ENG_TYPE_NAME(ObjLevel5v2)
-    eng::Node* parentObj = nullptr;
-
-    void onCreate() override { GetTransformParent(parentObj); }
-
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!parentObj) return;
-        if (auto* level = parentObj->get<Level5v2>()) level->CheckToWin();
-    }
 };
 
 ENG_REGISTER(Level5v2);

@@ -7,26 +7,15 @@
 #include "engine/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
 namespace {
 
-void restore(eng::Node* n) {
-    if (auto* m = n ? n->get<MaskFinger>() : nullptr) m->ResetTextureParallel();
-}
-
 void restoreAll(const std::vector<MaskFinger*>& list) {
     for (auto* m : list)
         if (m) m->ResetTextureParallel();
-}
-
-void tickWin(eng::Node* at) {
-    if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickWin(at);
-}
-
-void tickFail(eng::Node* at) {
-    if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickFail(at);
 }
 
 }  // namespace
@@ -69,7 +58,7 @@ public:
     }
     // Straight to the level-complete dialog: no clap delay for this one.
     void HandleWin(eng::Node* /*currentObj*/) override {
-        tickWin(Key);
+        level_kit::TickWin(Key);
         if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();
     }
     void onDisable() override { ResetLevel(); }
@@ -103,8 +92,8 @@ public:
         const float p = scene().random.range(10, 100);
         if (Mn_CheckTexture::CheckTexture_Removed(dumbbellLeft, p) &&
             Mn_CheckTexture::CheckTexture_Removed(basketballBall, p)) {
-            tickFail(donbaytruoc);
-            restore(dumbbellLeft);
+            level_kit::TickFail(donbaytruoc);
+            level_kit::Restore(dumbbellLeft);
             restoreAll(listMaskFingers);
             return;
         }
@@ -112,15 +101,15 @@ public:
             HandleWin(nullptr);
             return;
         }
-        tickFail(donbaytruoc);
+        level_kit::TickFail(donbaytruoc);
         restoreAll(listMaskFingers);
-        restore(dumbbellLeft);
+        level_kit::Restore(dumbbellLeft);
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        tickWin(donbaytruoc);
+        level_kit::TickWin(donbaytruoc);
         Mn_Corotine::DelayFunc(this, 1.0f, [this] {
-            restore(basketballBall);
+            level_kit::Restore(basketballBall);
             if (auto* anim = basketballBall ? basketballBall->get<eng::Animation>() : nullptr) anim->play("bayvaoro");
             if (donbaysau) donbaysau->setActive(true);
             if (donbaytruoc) donbaytruoc->setActive(false);
@@ -131,7 +120,7 @@ public:
     void ResetLevel() override {
         if (donbaysau) donbaysau->setActive(false);
         if (donbaytruoc) donbaytruoc->setActive(true);
-        restore(dumbbellLeft);
+        level_kit::Restore(dumbbellLeft);
         restoreAll(listMaskFingers);
         Level::ResetLevel();
     }
@@ -147,16 +136,9 @@ public:
     }
 };
 
-class ObjLevel6v2 : public CheckClick {
+class ObjLevel6v2 : public LevelObject<Level6v2, ReleaseGuard::LevelFound> {
 public:
     ENG_TYPE_NAME(ObjLevel6v2)
-    eng::Node* parentObj = nullptr;
-
-    void onCreate() override { GetTransformParent(parentObj); }
-    void HandleEndClick(eng::Node* /*currentObj*/) override {
-        if (!parentObj) return;
-        if (auto* level = parentObj->get<Level6v2>()) level->CheckToWin();
-    }
 };
 
 ENG_REGISTER(Level6v2);

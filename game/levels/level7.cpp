@@ -3,15 +3,9 @@
 #include "engine/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 
-namespace {
-
-void restore(eng::Node* n) {
-    if (auto* m = n ? n->get<MaskFinger>() : nullptr) m->ResetTextureParallel();
-}
-
-}  // namespace
 
 class Level7 : public Level {
 public:
@@ -36,7 +30,7 @@ public:
                 ObjectsDelete->setActive(false);
                 checkOjectsDelete = true;
             } else {
-                restore(ObjectsDelete);
+                level_kit::Restore(ObjectsDelete);
             }
         }
         if (!checkOjectEveryThing) {
@@ -44,7 +38,7 @@ public:
                 EraseEverythingText->setActive(false);
                 checkOjectEveryThing = true;
             } else {
-                restore(EraseEverythingText);
+                level_kit::Restore(EraseEverythingText);
                 return;
             }
         }
@@ -52,13 +46,13 @@ public:
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickWin(posTickWin);
+        level_kit::TickWin(posTickWin);
         Level::HandleWin(currentObj);
     }
 
     void ResetLevel() override {
-        restore(ObjectsDelete);
-        restore(EraseEverythingText);
+        level_kit::Restore(ObjectsDelete);
+        level_kit::Restore(EraseEverythingText);
         if (ObjectsDelete) ObjectsDelete->setActive(true);
         if (EraseEverythingText) EraseEverythingText->setActive(true);
         checkOjectsDelete = false;
@@ -73,16 +67,9 @@ public:
     }
 };
 
-class ObjLevel7 : public CheckClick {
+class ObjLevel7 : public LevelObject<Level7, ReleaseGuard::LevelFound> {
 public:
     ENG_TYPE_NAME(ObjLevel7)
-    eng::Node* parentObj = nullptr;
-
-    void onCreate() override { GetTransformParent(parentObj); }
-    void HandleEndClick(eng::Node* /*currentObj*/) override {
-        if (!parentObj) return;
-        if (auto* level = parentObj->get<Level7>()) level->CheckToWin();
-    }
 };
 
 ENG_REGISTER(Level7);

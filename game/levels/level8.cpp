@@ -3,15 +3,9 @@
 #include "engine/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 
-namespace {
-
-void restore(eng::Node* n) {
-    if (auto* m = n ? n->get<MaskFinger>() : nullptr) m->ResetTextureParallel();
-}
-
-}  // namespace
 
 class Level8 : public Level {
 public:
@@ -37,13 +31,13 @@ public:
             HandleWin(nullptr);
             return;
         }
-        if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickFail(posTick);
-        restore(BrokenGlass);
-        restore(Gifts);
+        level_kit::TickFail(posTick);
+        level_kit::Restore(BrokenGlass);
+        level_kit::Restore(Gifts);
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickWin(posTick);
+        level_kit::TickWin(posTick);
         Mn_Corotine::DelayFunc(this, 0.4f, [this] {
             if (CryMinion) CryMinion->setActive(false);
             if (SmileMinion) SmileMinion->setActive(true);
@@ -53,8 +47,8 @@ public:
 
     void ResetLevel() override {
         Level::ResetLevel();
-        restore(BrokenGlass);
-        restore(Gifts);
+        level_kit::Restore(BrokenGlass);
+        level_kit::Restore(Gifts);
         if (CryMinion) CryMinion->setActive(true);
         if (SmileMinion) SmileMinion->setActive(false);
     }

@@ -7,24 +7,10 @@
 #include "engine/tween.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
+#include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-namespace {
-
-void restore(eng::Node* n) {
-    if (auto* m = n ? n->get<MaskFinger>() : nullptr) m->ResetTextureParallel();
-}
-
-void tickWin(eng::Node* at) {
-    if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickWin(at);
-}
-
-void tickFail(eng::Node* at) {
-    if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickFail(at);
-}
-
-}  // namespace
 
 // ---- Level 9 ----
 
@@ -117,12 +103,12 @@ public:
             HandleWin(nullptr);
             return;
         }
-        tickFail(Cactus);
-        restore(CactusSpines);
+        level_kit::TickFail(Cactus);
+        level_kit::Restore(CactusSpines);
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        tickWin(Cactus);
+        level_kit::TickWin(Cactus);
         Mn_Corotine::DelayFunc(this, 0.5f, [this] {
             if (CactusWin) CactusWin->setActive(true);
             if (Cactus) Cactus->setActive(false);
@@ -132,7 +118,7 @@ public:
     }
 
     void ResetLevel() override {
-        restore(CactusSpines);
+        level_kit::Restore(CactusSpines);
         if (CactusWin) CactusWin->setActive(false);
         if (Cactus) Cactus->setActive(true);
         if (Baloon) Baloon->setActive(true);
@@ -141,16 +127,9 @@ public:
     void onDisable() override { ResetLevel(); }
 };
 
-class ObjLevel9v2 : public CheckClick {
+class ObjLevel9v2 : public LevelObject<Level9v2, ReleaseGuard::LevelFoundAndCurrentObj> {
 public:
     ENG_TYPE_NAME(ObjLevel9v2)
-    eng::Node* parentObj = nullptr;
-
-    void onCreate() override { GetTransformParent(parentObj); }
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!parentObj || !currentObj) return;
-        if (auto* level = parentObj->get<Level9v2>()) level->CheckToWin();
-    }
 };
 
 ENG_REGISTER(Level9v2);
@@ -178,11 +157,11 @@ public:
             HandleWin(nullptr);
             return;
         }
-        restore(snailBody);
+        level_kit::Restore(snailBody);
     }
 
     void HandleWin(eng::Node* currentObj) override {
-        tickWin(snailShell);
+        level_kit::TickWin(snailShell);
         Mn_Corotine::DelayFunc(this, 0.5f, [this] {
             if (!snailShell || !posEnd) return;
             auto* anim = snailShell->get<eng::Animation>();
@@ -199,7 +178,7 @@ public:
     void ResetLevel() override {
         if (snailBody) snailBody->setLocalPosition(snailBodyPos);
         if (snailShell) snailShell->setLocalPosition(snailShellPos);
-        restore(snailBody);
+        level_kit::Restore(snailBody);
         if (snailShell) snailShell->setLocalRotation(0);
         Level::ResetLevel();
     }
@@ -213,16 +192,9 @@ public:
     }
 };
 
-class ObjLevel9Hard : public CheckClick {
+class ObjLevel9Hard : public LevelObject<Level9Hard, ReleaseGuard::LevelFound> {
 public:
     ENG_TYPE_NAME(ObjLevel9Hard)
-    eng::Node* parentObj = nullptr;
-
-    void onCreate() override { GetTransformParent(parentObj); }
-    void HandleEndClick(eng::Node* /*currentObj*/) override {
-        if (!parentObj) return;
-        if (auto* level = parentObj->get<Level9Hard>()) level->CheckToWin();
-    }
 };
 
 ENG_REGISTER(Level9Hard);

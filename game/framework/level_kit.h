@@ -1,0 +1,54 @@
+#pragma once
+// What level scripts share beyond the Level base: the erase-level wording ("restore X",
+// "clear X", "fail tick at N") and the common draggable-object script that asks its level
+// to check on every release.
+#include "engine/node.h"
+#include "game/erase/mask_finger.h"
+#include "game/framework/level.h"
+#include "game/framework/utilities.h"
+
+namespace level_kit {
+
+inline MaskFinger* MaskOf(eng::Node* n) { return n ? n->get<MaskFinger>() : nullptr; }
+
+// A full restore of the node's erasable sprite; nothing for a node without one.
+inline void Restore(eng::Node* n) {
+    if (auto* m = MaskOf(n)) m->ResetTextureParallel();
+}
+
+// Every visible pixel of the node's sprite becomes transparent.
+inline void Clear(eng::Node* n) {
+    if (auto* m = MaskOf(n)) m->CleanTexture();
+}
+
+inline void TickWin(eng::Node* at) {
+    if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickWin(at);
+}
+
+inline void TickFail(eng::Node* at) {
+    if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickFail(at);
+}
+
+}  // namespace level_kit
+
+// Which release reaches the level's check.
+enum class ReleaseGuard {
+    LevelFound,              // its level was found
+    LevelFoundAndCurrentObj  // ... and some press has hit a node
+};
+
+// The draggable-object script of most levels: finds its level at creation and, on every
+// release that passes the guard, calls the level's CheckToWin().
+template <class LevelScript, ReleaseGuard Guard>
+class LevelObject : public CheckClick {
+public:
+    eng::Node* parentObj = nullptr;
+
+    void onCreate() override { GetTransformParent(parentObj); }
+
+    void HandleEndClick(eng::Node* currentObj) override {
+        if (!parentObj) return;
+        if (Guard == ReleaseGuard::LevelFoundAndCurrentObj && !currentObj) return;
+        if (auto* level = parentObj->get<LevelScript>()) level->CheckToWin();
+    }
+};
