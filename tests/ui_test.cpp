@@ -305,6 +305,11 @@ TEST(LevelEnd, ScriptedWinOnTheMainSceneShowsTheInterstitialThenTheNextLevel) {
     // The shipped content only, with its real first level.
     eng::Runtime rt({.headless = true, .dataDir = freshDir(), .contentRoots = {TRICKBOX_CONTENT_DIR}, .echoLog = false});
     LoadMainScene(rt);
+    // Online whatever this machine's network, so the banner is shown too.
+    struct OnlineDevice : eng::Device {
+        bool internetReachable() const override { return true; }
+    } online;
+    CheckInternet::device = &online;
     auto host = MakeGameScriptHost(rt);
     auto steps = eng::parseJsonFile(std::string(TRICKBOX_TEST_CONTENT_DIR) + "/ui/scripts/next_level_flow.json");
     auto r = eng::playScript(rt, host.get(), steps);
