@@ -351,9 +351,13 @@ BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, 
     return brush.rect();
 }
 
-int CountErased(const uint8_t* px, int pixelCount) {
-    // Fixed-size blocks with a branch-free body, so the compiler vectorises
-    // the inner loop without needing a cost model that allows epilogues.
+namespace {
+
+// Fixed-size blocks with a branch-free body, so the compiler vectorises the inner
+// loop without needing a cost model that allows epilogues. `counts` takes a pixel
+// as one 32-bit word (bytes r, g, b, a in memory order).
+template <class CountsPixel>
+int CountPixels(const uint8_t* px, int pixelCount, CountsPixel counts) {
     constexpr int kBlock = 16;
     uint32_t total = 0;
     int i = 0;
@@ -361,26 +365,21 @@ int CountErased(const uint8_t* px, int pixelCount) {
         uint32_t words[kBlock];
         std::memcpy(words, px + 4 * static_cast<size_t>(i), sizeof words);
         uint32_t c = 0;
-        for (int j = 0; j < kBlock; ++j) c += words[j] == kMarkerWord ? 1u : 0u;
+        for (int j = 0; j < kBlock; ++j) c += counts(words[j]) ? 1u : 0u;
         total += c;
     }
-    for (; i < pixelCount; ++i) total += LoadPx(px + 4 * static_cast<size_t>(i)) == kMarkerWord ? 1u : 0u;
+    for (; i < pixelCount; ++i) total += counts(LoadPx(px + 4 * static_cast<size_t>(i))) ? 1u : 0u;
     return static_cast<int>(total);
 }
 
+}  // namespace
+
+int CountErased(const uint8_t* px, int pixelCount) {
+    return CountPixels(px, pixelCount, [](uint32_t w) { return w == kMarkerWord; });
+}
+
 int CountVisible(const uint8_t* px, int pixelCount) {
-    constexpr int kBlock = 16;
-    uint32_t total = 0;
-    int i = 0;
-    for (; i + kBlock <= pixelCount; i += kBlock) {
-        uint32_t words[kBlock];
-        std::memcpy(words, px + 4 * static_cast<size_t>(i), sizeof words);
-        uint32_t c = 0;
-        for (int j = 0; j < kBlock; ++j) c += (words[j] & kAlphaMask) != 0 ? 1u : 0u;
-        total += c;
-    }
-    for (; i < pixelCount; ++i) total += px[4 * static_cast<size_t>(i) + 3] != 0 ? 1u : 0u;
-    return static_cast<int>(total);
+    return CountPixels(px, pixelCount, [](uint32_t w) { return (w & kAlphaMask) != 0; });
 }
 
 namespace {
