@@ -52,13 +52,15 @@ struct SegmentWalk {
     }
 };
 
-void BM_BrushSegment(benchmark::State& state) {
+// One brush frame per iteration from a fresh spot of an opaque texture: a segment
+// `length` texture pixels long (0 = a tap), with the bytes its upload would send.
+void BrushFrames(benchmark::State& state, float length) {
     const std::vector<uint8_t> pristine = Filled(kBrushTexture, kBrushTexture, Rgba8Px{200, 120, 40, 255});
     std::vector<uint8_t> px = pristine;
     SegmentWalk walk;
     double uploadBytes = 0;
     for (auto _ : state) {
-        erase::BrushRect r = erase::HandleSetPixel(px.data(), kErasedMarker, walk.x, walk.y, walk.x + kSegment,
+        erase::BrushRect r = erase::HandleSetPixel(px.data(), kErasedMarker, walk.x, walk.y, walk.x + length,
                                                    walk.y, kBrushTexture, kBrushTexture, kRadius, false);
         benchmark::DoNotOptimize(r);
         uploadBytes += double(r.width()) * r.height() * 4;
@@ -72,6 +74,8 @@ void BM_BrushSegment(benchmark::State& state) {
     state.counters["upload_bytes"] = benchmark::Counter(uploadBytes, benchmark::Counter::kAvgIterations);
     state.counters["texture_bytes"] = double(kBrushTexture) * kBrushTexture * 4;
 }
+
+void BM_BrushSegment(benchmark::State& state) { BrushFrames(state, kSegment); }
 BENCHMARK(BM_BrushSegment);
 
 // The same frame as the mask runs it: handed to a worker and waited for.
@@ -96,26 +100,7 @@ void BM_BrushSegmentInJob(benchmark::State& state) {
 }
 BENCHMARK(BM_BrushSegmentInJob);
 
-void BM_BrushTap(benchmark::State& state) {
-    const std::vector<uint8_t> pristine = Filled(kBrushTexture, kBrushTexture, Rgba8Px{200, 120, 40, 255});
-    std::vector<uint8_t> px = pristine;
-    SegmentWalk walk;
-    double uploadBytes = 0;
-    for (auto _ : state) {
-        erase::BrushRect r = erase::HandleSetPixel(px.data(), kErasedMarker, walk.x, walk.y, walk.x, walk.y,
-                                                   kBrushTexture, kBrushTexture, kRadius, false);
-        benchmark::DoNotOptimize(r);
-        uploadBytes += double(r.width()) * r.height() * 4;
-        if (!walk.advance()) {
-            state.PauseTiming();
-            px = pristine;
-            walk = SegmentWalk{};
-            state.ResumeTiming();
-        }
-    }
-    state.counters["upload_bytes"] = benchmark::Counter(uploadBytes, benchmark::Counter::kAvgIterations);
-    state.counters["texture_bytes"] = double(kBrushTexture) * kBrushTexture * 4;
-}
+void BM_BrushTap(benchmark::State& state) { BrushFrames(state, 0); }
 BENCHMARK(BM_BrushTap);
 
 void BM_RunJobOverhead(benchmark::State& state) {
