@@ -158,7 +158,8 @@ void BM_RestoreParallel(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(px.size()));
 }
-BENCHMARK(BM_RestoreParallel)->Arg(2048)->UseRealTime();
+// Plain name for reports; compare its real_time, the caller works on batches too.
+BENCHMARK(BM_RestoreParallel)->Arg(2048);
 
 // One parallelFor batch per 60 pixels, handed out one by one: why the restore
 // gives each task a run of batches.
@@ -174,7 +175,7 @@ void BM_RestoreParallelFine(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(px.size()));
 }
-BENCHMARK(BM_RestoreParallelFine)->Arg(2048)->UseRealTime();
+BENCHMARK(BM_RestoreParallelFine)->Arg(2048);
 
 void BM_RestoreSerial(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
