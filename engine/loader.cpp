@@ -334,7 +334,8 @@ public:
         if (!desc.is_object()) fail(where, "expected a node object");
         if (desc.contains("include")) return include(desc, where, scope, parent, depth);
         static const std::set<std::string> known = {"name", "active", "position", "rotation", "scale", "sprite",
-            "collider", "body", "tag", "ui", "canvas", "animation", "particles", "behaviours", "children", "comment"};
+            "collider", "body", "tag", "ui", "canvas", "animation", "particles", "components", "behaviours", "children",
+            "comment"};
         for (auto& [k, v] : desc.items())
             if (!known.count(k)) fail(where + "/" + k, "unknown node key");
         if (!desc.contains("name") || !desc["name"].is_string()) fail(where + "/name", "every node needs a name");
@@ -363,10 +364,13 @@ public:
         if (desc.contains("body")) addBody(n, desc["body"], where + "/body");
         if (desc.contains("animation")) addAnimation(n, desc["animation"], where + "/animation", ui ? 1.0f : 100.0f);
         if (desc.contains("particles")) addParticles(n, desc["particles"], where + "/particles");
-        if (desc.contains("behaviours")) {
-            const json& list = desc["behaviours"];
-            if (!list.is_array()) fail(where + "/behaviours", "expected a list");
-            for (size_t i = 0; i < list.size(); ++i) addBehaviour(n, list[i], where + "/behaviours/" + std::to_string(i), scope);
+        // "components" and "behaviours" are one list each of registered components with their fields.
+        for (const char* key : {"components", "behaviours"}) {
+            if (!desc.contains(key)) continue;
+            const json& list = desc[key];
+            std::string w = where + "/" + key;
+            if (!list.is_array()) fail(w, "expected a list");
+            for (size_t i = 0; i < list.size(); ++i) addBehaviour(n, list[i], w + "/" + std::to_string(i), scope);
         }
         if (desc.contains("children")) {
             const json& list = desc["children"];

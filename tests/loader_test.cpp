@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/loader.h"
+#include "engine/physics.h"
 #include "engine/reflect.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
@@ -110,4 +111,15 @@ TEST(Loader, BadNodeKeysAndSprites) {
         Scene s;
         EXPECT_THROW(loadSceneJson(s, json::parse(d), "bad.json"), SceneError) << d;
     }
+}
+
+TEST(Loader, ComponentsListTakesEngineComponentsWithFields) {
+    Scene s;
+    json doc = json::parse(R"({"root": {"name": "r",
+        "components": [{"type": "Collider", "isTrigger": true}],
+        "behaviours": [{"type": "LoaderFields", "count": 2}]}})");
+    Node* r = loadSceneJson(s, doc, "c.json");
+    ASSERT_NE(r->get<Collider>(), nullptr);
+    EXPECT_TRUE(r->get<Collider>()->isTrigger);
+    EXPECT_EQ(r->get<LoaderFields>()->count, 2);
 }
