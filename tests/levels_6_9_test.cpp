@@ -438,4 +438,22 @@ TEST(Level9Hard, TheShellRollsToTheFinishAndComesBackOnReset) {
     EXPECT_EQ(shell->localRotation(), 0);
 }
 
+TEST(Level9Hard, LeavingDuringTheRollLeavesTheShellAtTheStart) {
+    Game g;
+    g.choose("Level9Hard");
+    eng::Node* shell = g.find("snailShell");
+    const eng::Vec3 start = shell->localPosition();
+    eraseShare(g.find("snailBody"), 1.0);
+    g.tap(kEmptySpot);
+    g.rt.runSeconds(0.9);  // the roll is under way
+    ASSERT_NE(shell->localPosition(), start);
+    g.choose("Level9v2");
+    g.rt.runSeconds(2.0);
+    EXPECT_EQ(shell->localPosition(), start);
+    EXPECT_EQ(g.host->handOvers(), 0);
+    g.choose("Level9Hard");
+    g.rt.runSeconds(0.5);
+    EXPECT_EQ(shell->localPosition(), start);
+}
+
 }  // namespace

@@ -176,6 +176,10 @@ public:
     }
 
     void ResetLevel() override {
+        // A roll cut short by leaving the level would carry on and undo this reset: end it
+        // here as the roll ends, with the animation off.
+        if (snailShell && scene().tweens.killAll(snailShell) > 0)
+            if (auto* anim = snailShell->get<eng::Animation>()) anim->setEnabled(false);
         if (snailBody) snailBody->setLocalPosition(snailBodyPos);
         if (snailShell) snailShell->setLocalPosition(snailShellPos);
         level_kit::Restore(snailBody);
