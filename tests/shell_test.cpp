@@ -116,6 +116,21 @@ TEST(ShellScene, MalformedTextRowStopsTheStartWithItsNumber) {
     EXPECT_EQ(Mn_Main_UI::instance.get(), nullptr);  // nothing woke up
 }
 
+TEST(ShellScene, OverlongTextRowStopsTheStartBeforeItIsSplit) {
+    std::string root = freshDir();
+    fs::create_directories(fs::path(root) / "FileData");
+    std::string help(Mn_Resources_Data::kLongestRow + 1, 'x');
+    std::ofstream(fs::path(root) / "FileData" / "QuestionLevel.txt", std::ios::binary) << "0,a,b\n1,q," << help;
+    eng::Runtime rt(testOptions({root}));
+    try {
+        LoadMainScene(rt, "shell/shell_main", "levels/order");
+        FAIL() << "an overlong row was accepted";
+    } catch (const eng::SceneError& e) {
+        EXPECT_STREQ(e.what(), "FileData/QuestionLevel: row 1 is longer than 2000 characters");
+    }
+    EXPECT_TRUE(Mn_Resources_Data::OverlongRows("0,a,b\r\n1," + std::string(1990, 'y') + ",z").empty());
+}
+
 TEST(ShellScene, MissingLevelFileIsAContentError) {
     std::string root = freshDir();
     std::ofstream(fs::path(root) / "order.txt") << "levels/test_drag\n\nlevels/no_such_level\n";

@@ -280,6 +280,15 @@ std::vector<std::vector<std::string>> Mn_Resources_Data::Split(const std::string
     return rows;
 }
 
+std::vector<int> Mn_Resources_Data::OverlongRows(const std::string& text) {
+    static const std::regex lineRe(LINE_SPLIT_RE, std::regex::ECMAScript);
+    std::vector<int> bad;
+    auto lines = splitKeepingEmpty(text, lineRe);
+    for (size_t r = 0; r < lines.size(); ++r)
+        if (lines[r].size() > kLongestRow) bad.push_back(static_cast<int>(r));
+    return bad;
+}
+
 std::vector<int> Mn_Resources_Data::MalformedRows(const std::string& text) {
     std::vector<int> bad;
     auto rows = Split(text);
@@ -325,6 +334,9 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
     } catch (const std::exception& e) {
         throw eng::SceneError(textPath + ": " + e.what());
     }
+    if (auto longRows = Mn_Resources_Data::OverlongRows(text); !longRows.empty())
+        throw eng::SceneError(textPath + ": row " + std::to_string(longRows.front()) + " is longer than " +
+                              std::to_string(Mn_Resources_Data::kLongestRow) + " characters");
     if (auto bad = Mn_Resources_Data::MalformedRows(text); !bad.empty())
         throw eng::SceneError(textPath + ": row " + std::to_string(bad.front()) + " has fewer than three fields");
 

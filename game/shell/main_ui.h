@@ -94,7 +94,7 @@ private:
 // Question and help texts, one row per Level_Index.
 struct Mn_Resources_Data {
     static inline const char* QuestionLevel = "FileData/QuestionLevel";
-    static inline const char* LINE_SPLIT_RE = "\r\n|\n\r|\n|\r";
+    static inline const char* LINE_SPLIT_RE = R"(\r\n|\n\r|\n|\r)";
     static inline const char* SPLIT_RE = ",(?=(?:[^\"]*\"[^\"]*\")*(?![^\"]*\"))";
     static std::vector<std::string> GetQuestionForEachLevels();
     static std::vector<std::string> GetHelpsForEachLevels();
@@ -103,6 +103,11 @@ struct Mn_Resources_Data {
     static std::vector<std::vector<std::string>> Split(const std::string& text);
     // Row numbers (from 0) of rows with fewer than three fields.
     static std::vector<int> MalformedRows(const std::string& text);
+    // Row numbers of rows longer than kLongestRow characters. The field pattern's look-ahead
+    // recurses once per character in std::regex, so a very long row would exhaust a phone
+    // thread's stack; such a row is a content error, reported before it is split.
+    static constexpr size_t kLongestRow = 2000;
+    static std::vector<int> OverlongRows(const std::string& text);
     // Where the resource is loaded from; the shell sets it at creation.
     static inline eng::Resources* resources = nullptr;
 };
