@@ -306,7 +306,9 @@ TEST_F(Level4Fixture, DotWinsAtEightyPercentOverSeveralStrokesAndColoursVanishIn
     EXPECT_FALSE(dot->activeSelf());
     EXPECT_FALSE(m->HavePixelColor()) << "the dot is cleared";
     for (int i = 0; i < table->childCount(); ++i)
-        if (cube(i) != m) EXPECT_TRUE(pristine(cube(i))) << table->child(i)->name;
+        if (cube(i) != m) {
+            EXPECT_TRUE(pristine(cube(i))) << table->child(i)->name;
+        }
     EXPECT_EQ(Mn_Tick_Sign::winTicksShown, wins) << "the tick waits half a second";
     waitSeconds(0.55);
     EXPECT_EQ(Mn_Tick_Sign::winTicksShown, wins + 1);
@@ -320,7 +322,9 @@ TEST_F(Level4Fixture, DotWinsAtEightyPercentOverSeveralStrokesAndColoursVanishIn
         waitSeconds(s.at - t);
         t = s.at;
         EXPECT_FALSE(find(s.gone)->activeSelf()) << s.gone << " at " << s.at << " s";
-        if (s.still) EXPECT_TRUE(find(s.still)->activeSelf()) << s.still << " at " << s.at << " s";
+        if (s.still) {
+            EXPECT_TRUE(find(s.still)->activeSelf()) << s.still << " at " << s.at << " s";
+        }
     }
     waitSeconds(0.6);
     EXPECT_EQ(Mn_Main_UI::handOverCount, handOvers + 1);

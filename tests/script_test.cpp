@@ -251,9 +251,13 @@ TEST_F(ScriptTest, TwoFingerGestures) {
         auto* probe = rt->scene.find("Probe")->get<TestTouchProbe>();
         EXPECT_EQ(probe->maxTouches, c.touches) << c.script;
         float change = probe->lastDistance - probe->firstDistance;
-        if (c.grows > 0) EXPECT_GT(change, 300) << c.script;
-        if (c.grows < 0) EXPECT_LT(change, -300) << c.script;
-        if (c.grows == 0) EXPECT_NEAR(change, 0, 1e-3) << c.script;
+        if (c.grows > 0) {
+            EXPECT_GT(change, 300) << c.script;
+        } else if (c.grows < 0) {
+            EXPECT_LT(change, -300) << c.script;
+        } else {
+            EXPECT_NEAR(change, 0, 1e-3) << c.script;
+        }
         TearDown();
     }
 }

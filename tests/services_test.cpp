@@ -204,7 +204,9 @@ TEST(AdsManager, FailedLoadsRetryAfterTwoFourEightUpToSixtyFourSeconds) {
         ASSERT_EQ(waits.size(), expected.size());
         for (size_t i = 0; i < waits.size(); ++i)
             EXPECT_NEAR(waits[i], expected[i], 1e-6) << eng::sdk::adFormatName(c.format) << " failure " << i + 1;
-        if (c.line) EXPECT_TRUE(g.logged(c.line));
+        if (c.line) {
+            EXPECT_TRUE(g.logged(c.line));
+        }
         // One success resets the sequence.
         g.sdk.cb[c.format].onLoaded("unit", g.sdk.info(c.format));
         size_t before = g.sdk.loadTimes(c.format).size();
