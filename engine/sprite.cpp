@@ -18,7 +18,6 @@ void Texture::upload() { uploadRegion(0, 0, width(), height()); }
 void Texture::uploadRegion(int x0, int y0, int x1, int y1) {
     x0 = std::clamp(x0, 0, width()); x1 = std::clamp(x1, 0, width());
     y0 = std::clamp(y0, 0, height()); y1 = std::clamp(y1, 0, height());
-    ++uploads;
     if (x0 >= x1 || y0 >= y1) return;
     uploadedBytes += uint64_t(x1 - x0) * uint64_t(y1 - y0) * 4;
     if (!dirty()) { dirtyX0 = x0; dirtyY0 = y0; dirtyX1 = x1; dirtyY1 = y1; return; }

@@ -18,7 +18,6 @@ struct Texture {
     uint64_t id;
     // Pixel rectangle waiting for upload, [x0, x1) x [y0, y1); empty when x0 >= x1.
     int dirtyX0 = 0, dirtyY0 = 0, dirtyX1 = 0, dirtyY1 = 0;
-    uint64_t uploads = 0;         // how many upload calls were made
     uint64_t uploadedBytes = 0;   // bytes those uploads covered
 
     Texture(int w, int h);

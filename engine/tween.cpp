@@ -87,7 +87,7 @@ void Tweens::advance(float dt) {
         }
         t->elapsed += dt;
         float k = t->duration > 0 ? std::min(t->elapsed / t->duration, 1.0f) : 1.0f;
-        float eased = t->linear ? k : 1 - (1 - k) * (1 - k);
+        float eased = 1 - (1 - k) * (1 - k);
         apply(*t, eased);
         if (k < 1) continue;
         if (t->loops < 0 || t->loops > 1) {

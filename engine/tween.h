@@ -26,7 +26,6 @@ public:
         int loops = 1;
         bool yoyo = false;
         bool started = false;
-        bool linear = false;
         std::function<void()> onComplete;
     };
 
