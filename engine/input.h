@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,14 @@ namespace eng {
 // Pointer and touch input. Devices (the window) and scripts (tests, --play) inject
 // events; beginFrame() turns the queued events into this frame's state.
 // Screen positions are logical screen pixels, origin bottom-left, Y up.
+//
+// Invariants:
+// - A frame carries at most one transition (down or up) per pointer and per touch; events
+//   past a second transition wait in the queue for the next frame, in order. So a press
+//   and its release are always seen on different frames, whatever the frame timing.
+// - A press that a UI widget claimed (claimPointer) is hidden from the scene view
+//   (pointerWentDown/Held/WentUp) until its release has been reported; the widgets read
+//   the raw view.
 class Input {
 public:
     struct Touch {
@@ -29,12 +38,23 @@ public:
 
     void beginFrame();
 
-    // This frame's state. A press and a release within one frame report went-down
-    // and went-up together (held is true for that frame).
-    bool pointerWentDown() const { return wentDown_; }
-    bool pointerHeld() const { return held_; }
-    bool pointerWentUp() const { return wentUp_; }
+    // The scene's view of the primary pointer: presses a widget took are not in it.
+    bool pointerWentDown() const { return wentDown_ && !claimed_; }
+    bool pointerHeld() const { return held_ && !claimed_; }
+    bool pointerWentUp() const { return wentUp_ && !claimed_; }
     Vec2 pointerPosition() const { return pointer_; }
+    // Counts presses; a release belongs to the press whose number was current at its press.
+    uint64_t pressNumber() const { return pressNumber_; }
+
+    // The raw view, for widgets: every press and release.
+    bool rawWentDown() const { return wentDown_; }
+    bool rawHeld() const { return held_; }
+    bool rawWentUp() const { return wentUp_; }
+    // A widget took the current press (call on its press frame): the scene does not see
+    // it, nor its release.
+    void claimPointer() { if (held_) claimed_ = true; }
+    bool pointerClaimed() const { return claimed_; }
+
     int touchCount() const { return static_cast<int>(touches_.size()); }
     const Touch& touch(int i) const { return touches_[i]; }
     const std::vector<Touch>& touches() const { return touches_; }
@@ -42,6 +62,8 @@ public:
     const std::string& typedText() const { return typed_; }
     // True while the pointer is down (at the end of the last applied event).
     bool pointerIsDown() const { return down_; }
+    // Events still waiting for a later frame.
+    bool hasQueuedEvents() const { return !queue_.empty(); }
 
 private:
     enum class Kind { Down, Move, Up, TouchDown, TouchMove, TouchUp, Text };
@@ -50,6 +72,8 @@ private:
 
     bool down_ = false;
     bool wentDown_ = false, wentUp_ = false, held_ = false;
+    bool claimed_ = false;
+    uint64_t pressNumber_ = 0;
     Vec2 pointer_;
     int primaryTouch_ = -1;
     struct LiveTouch { int id; Vec2 pos; Vec2 lastFramePos; };

@@ -90,6 +90,7 @@ void Scene::liveChanged(Node* node, bool live) {
             } else {
                 syncRunning(b);
                 cancelDelays(b);
+                tweens.killOwnedBy(b);
             }
         }
     }
@@ -107,8 +108,14 @@ void Scene::syncRunning(Behaviour* b) {
     bool want = b->created_ && b->enabled() && b->node()->activeInHierarchy();
     if (want == b->running_) return;
     b->running_ = want;
-    if (want) b->onEnable();
-    else b->onDisable();
+    if (want) {
+        b->onEnable();
+        return;
+    }
+    b->onDisable();
+    // What the behaviour left running dies with it, whatever its own disable step did.
+    cancelDelays(b);
+    tweens.killOwnedBy(b);
 }
 
 std::vector<Behaviour*> Scene::runningBehaviours() const {
@@ -181,7 +188,10 @@ void Scene::runDelays() {
         }
         if (best == delays_.end()) return;
         auto action = std::move(best->action);
+        const Behaviour* owner = best->owner;
         delays_.erase(best);
+        // An owner that is no longer live has no business acting.
+        if (owner && !owner->node()->activeInHierarchy()) continue;
         if (action) action();
     }
 }

@@ -35,8 +35,11 @@ class Physics;
 //   6. tweens, then animations and particles
 //   7. audio bookkeeping
 // Lifecycle: when a node becomes live, each of its live descendants in tree order gets
-// onCreate (first time only) and then onEnable for enabled behaviours; when it stops
-// being live, running behaviours get onDisable and their delayed actions are cancelled.
+// onCreate (first time only) and then onEnable for enabled behaviours; when a behaviour
+// stops running (disabled, or its node no longer live) it gets onDisable, and then its
+// delayed actions are cancelled and the tweens it owns are killed. A delayed action whose
+// owner's node is not live when it falls due does not run.
+// Input: a press that a widget took in step 2 is hidden from the behaviours (Input).
 class Scene {
 public:
     Scene();

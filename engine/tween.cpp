@@ -21,8 +21,9 @@ static Vec3 readValue(const Node& n, TweenKind k) {
     return {};
 }
 
-uint64_t Tweens::start(Node* node, TweenKind kind, Vec3 to, float seconds) {
+uint64_t Tweens::start(Node* node, TweenKind kind, Vec3 to, float seconds, const Behaviour* owner) {
     Tween t;
+    t.owner = owner;
     t.id = nextId_++;
     t.node = node;
     t.kind = kind;
@@ -52,6 +53,11 @@ void Tweens::kill(uint64_t id) {
 
 int Tweens::killAll(Node* node) {
     return static_cast<int>(std::erase_if(tweens_, [node](const Tween& t) { return t.node == node; }));
+}
+
+int Tweens::killOwnedBy(const Behaviour* owner) {
+    if (!owner) return 0;
+    return static_cast<int>(std::erase_if(tweens_, [owner](const Tween& t) { return t.owner == owner; }));
 }
 
 bool Tweens::isTweening(const Node* node) const {

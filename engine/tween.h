@@ -8,6 +8,7 @@
 namespace eng {
 
 class Node;
+class Behaviour;
 
 enum class TweenKind { MoveWorld, MoveLocal, MoveWorldX, MoveWorldY, MoveLocalX, MoveLocalY,
                        RotateLocal, RotateWorld, ScaleLocal };
@@ -26,16 +27,21 @@ public:
         int loops = 1;
         bool yoyo = false;
         bool started = false;
+        const Behaviour* owner = nullptr;  // dies with it (see killOwnedBy); may be null
         std::function<void()> onComplete;
     };
 
-    uint64_t start(Node* node, TweenKind kind, Vec3 to, float seconds);
+    // `owner`, when given, is the behaviour whose tween this is: the scene kills it when that
+    // behaviour stops running (its level left, reset or disabled), so no completion action
+    // of a level outlives the level.
+    uint64_t start(Node* node, TweenKind kind, Vec3 to, float seconds, const Behaviour* owner = nullptr);
     // For a rotation or one axis only x of `to` is used.
     Tween* find(uint64_t id);
     void onComplete(uint64_t id, std::function<void()> fn);
     void setLoops(uint64_t id, int loops, bool yoyo);
     void kill(uint64_t id);               // stops without completing
     int killAll(Node* node);              // every tween of that node; returns how many
+    int killOwnedBy(const Behaviour* owner);  // without completing; returns how many
     bool isTweening(const Node* node) const;
     void advance(float dt);
     size_t count() const { return tweens_.size(); }

@@ -73,14 +73,16 @@ static void popUtf8(std::string& s) {
 void UiSystem::update(Scene& scene) {
     Input& in = scene.input;
     if (focused_ && !focused_->node()->activeInHierarchy()) focus(nullptr);
-    if (in.pointerWentDown()) {
+    if (in.rawWentDown()) {
         Component* hit = hitTest(scene, in.pointerPosition());
         auto* b = dynamic_cast<Button*>(hit);
         pressed_ = (b && b->interactable) ? b : nullptr;
         if (pressed_) pressed_->pressedLook = true;
         focus(dynamic_cast<InputField*>(hit));
+        // What a widget (or a panel that blocks presses) took is not the scene's.
+        if (hit) in.claimPointer();
     }
-    if (in.pointerWentUp() && pressed_) {
+    if (in.rawWentUp() && pressed_) {
         Button* b = pressed_;
         pressed_ = nullptr;
         b->pressedLook = false;

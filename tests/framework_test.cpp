@@ -70,7 +70,8 @@ void expectVec(eng::Vec3 got, eng::Vec3 want) {
 
 // ---- Pointer step ----
 
-TEST(CheckClickPointer, PressAndReleaseInOneFrameRunOnlyThePress) {
+// A click quicker than a frame is still a click: the press on one frame, its release on the next.
+TEST(CheckClickPointer, PressAndReleaseQueuedInOneFramePlayAsPressThenRelease) {
     Fixture f;
     eng::Node* box = f.touchable("Box", {1, 1, 0});
     auto* rec = box->add<Recorder>();
@@ -82,11 +83,10 @@ TEST(CheckClickPointer, PressAndReleaseInOneFrameRunOnlyThePress) {
     EXPECT_EQ(rec->clicks, std::vector<eng::Node*>{box});
     EXPECT_TRUE(rec->endClicks.empty());
     EXPECT_TRUE(rec->pressed);
-    EXPECT_EQ(rec->currentObj, box);
 
-    f.frame();  // nothing happens until the next press
-    EXPECT_TRUE(rec->pressed);
-    EXPECT_TRUE(rec->endClicks.empty());
+    f.frame();
+    EXPECT_EQ(rec->endClicks, std::vector<eng::Node*>{box});
+    EXPECT_FALSE(rec->pressed) << "a later press on empty space must not drag the box";
 }
 
 TEST(CheckClickPointer, ReleaseAfterPressOnEmptySpaceChecksThePreviousNodeOncePerInstance) {

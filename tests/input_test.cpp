@@ -6,17 +6,68 @@
 
 using namespace eng;
 
-TEST(Input, PressAndReleaseInOneFrameReportBoth) {
+// Every press is seen, then its release, in order, however many arrive between two frames.
+TEST(Input, AtMostOneTransitionPerPointerPerFrame) {
+    struct Frame { bool down, held, up; Vec2 at; };
     Input in;
+    // Two whole clicks and a move, all queued before one frame.
     in.pointerDown({10, 10});
     in.pointerUp({10, 10});
+    in.pointerMove({30, 30});
+    in.pointerDown({30, 30});
+    in.pointerUp({40, 40});
+    const Frame want[] = {
+        {true, true, false, {10, 10}},   // press
+        {false, false, true, {30, 30}},  // release, then the move up to the next press
+        {true, true, false, {30, 30}},   // second press
+        {false, false, true, {40, 40}},  // its release
+        {false, false, false, {40, 40}},
+    };
+    for (size_t i = 0; i < std::size(want); ++i) {
+        in.beginFrame();
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(in.pointerWentDown(), want[i].down);
+        EXPECT_EQ(in.pointerHeld(), want[i].held);
+        EXPECT_EQ(in.pointerWentUp(), want[i].up);
+        EXPECT_EQ(in.pointerPosition(), want[i].at);
+    }
+    EXPECT_FALSE(in.hasQueuedEvents());
+    EXPECT_EQ(in.pressNumber(), 2u);
+}
+
+TEST(Input, QuickTouchTapsAreSplitPerTouch) {
+    Input in;
+    in.touchDown(3, {5, 5});
+    in.touchUp(3, {5, 5});
+    in.touchDown(3, {6, 6});
     in.beginFrame();
     EXPECT_TRUE(in.pointerWentDown());
+    EXPECT_EQ(in.touchCount(), 1);
+    in.beginFrame();
     EXPECT_TRUE(in.pointerWentUp());
     in.beginFrame();
+    EXPECT_TRUE(in.pointerWentDown());
+    EXPECT_EQ(in.pointerPosition(), (Vec2{6, 6}));
+}
+
+// A press a widget claimed is hidden from the scene until its release has gone by.
+TEST(Input, ClaimedPressAndItsReleaseAreHiddenFromTheScene) {
+    Input in;
+    in.pointerDown({1, 1});
+    in.beginFrame();
+    in.claimPointer();
     EXPECT_FALSE(in.pointerWentDown());
+    EXPECT_TRUE(in.rawWentDown());
+    in.beginFrame();
     EXPECT_FALSE(in.pointerHeld());
+    EXPECT_TRUE(in.rawHeld());
+    in.pointerUp({1, 1});
+    in.beginFrame();
     EXPECT_FALSE(in.pointerWentUp());
+    EXPECT_TRUE(in.rawWentUp());
+    in.pointerDown({2, 2});
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerWentDown()) << "the next press is the scene's again";
 }
 
 TEST(Input, HeldSpansFramesAndMoves) {

@@ -28,7 +28,7 @@ std::string freshDir() {
 eng::Vec2 screenAt(eng::Vec3 world) { return {360 + 100 * world.x, 640 + 100 * world.y}; }
 
 // Under the question bar: no collider and no erasable sprite of these levels is there.
-const eng::Vec3 kEmptySpot{3.0f, 3.6f, 0};
+const eng::Vec3 kEmptySpot{3.5f, 2.7f, 0};  // below the question card, clear of the art
 
 void eraseShare(eng::Node* n, double share);
 

@@ -53,27 +53,42 @@ void MaskFinger::onUpdate() {
     if (in.pointerWentDown()) {
         startPos = cam.screenToWorld(in.pointerPosition(), 10);
         StartDraw = true;
+        strokePress_ = in.pressNumber();
+        strokeTouched_ = false;
+        strokeChangeKnown_ = false;
+        erasedAtPress_ = 0;
     }
-    if (in.pointerHeld()) {
+    // Only a press this sprite saw begin draws on it.
+    if (in.pointerHeld() && StartDraw && strokePress_ == in.pressNumber()) {
         TextureArr = tempTexture->pixels();
         endPos = cam.screenToWorld(in.pointerPosition(), 10);
-        if (StartDraw) {
-            erase::Rgba8Px colorSet = erase::ConvertColor(choseColorSet.r, choseColorSet.g, choseColorSet.b, choseColorSet.a);
-            Vec2 startVector = GetPoinOnTexture(startPos);
-            Vec2 endVector = GetPoinOnTexture(endPos);
-            erase::BrushRect touched;
-            uint8_t* pixels = TextureArr;
-            int w = tempTexture->width(), h = tempTexture->height();
-            eng::runJob([&] {
-                touched = erase::HandleSetPixel(pixels, colorSet, startVector.x, startVector.y, endVector.x,
-                                                endVector.y, w, h, radiusSet, SetColor);
-            });
-            startPos = endPos;
-            // Only the rectangle the brush touched goes to the GPU.
-            tempTexture->uploadRegion(touched.x0, touched.y0, touched.x1, touched.y1);
-        }
+        erase::Rgba8Px colorSet = erase::ConvertColor(choseColorSet.r, choseColorSet.g, choseColorSet.b, choseColorSet.a);
+        Vec2 startVector = GetPoinOnTexture(startPos);
+        Vec2 endVector = GetPoinOnTexture(endPos);
+        erase::BrushRect touched;
+        uint8_t* pixels = TextureArr;
+        int w = tempTexture->width(), h = tempTexture->height();
+        const bool firstTouch = !strokeTouched_;
+        if (firstTouch) erasedAtPress_ = erase::CountErased(pixels, w * h);
+        eng::runJob([&] {
+            touched = erase::HandleSetPixel(pixels, colorSet, startVector.x, startVector.y, endVector.x,
+                                            endVector.y, w, h, radiusSet, SetColor);
+        });
+        if (!touched.empty()) strokeTouched_ = true;
+        startPos = endPos;
+        // Only the rectangle the brush touched goes to the GPU.
+        tempTexture->uploadRegion(touched.x0, touched.y0, touched.x1, touched.y1);
     }
     if (in.pointerWentUp()) StartDraw = false;
+}
+
+bool MaskFinger::ErasedThisStroke() {
+    if (SetColor || !strokeTouched_ || !tempTexture) return false;
+    if (!strokeChangeKnown_) {
+        strokeChanged_ = erase::CountErased(tempTexture->pixels(), GetTotalPixel()) != erasedAtPress_;
+        strokeChangeKnown_ = true;
+    }
+    return strokeChanged_;
 }
 
 Vec2 MaskFinger::GetPoinOnTexture(Vec3 posWorld) {

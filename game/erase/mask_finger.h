@@ -42,7 +42,16 @@ public:
     void ResetTextureDraw();
     void MakeOverMaskTexture();
     void CleanTexture();
+    // Whether the last stroke (press to release) erased any pixel of this sprite; true
+    // until the next press. Painting strokes answer false.
+    bool ErasedThisStroke();
     void reflect(eng::FieldVisitor& v) override;
+
+private:
+    uint64_t strokePress_ = 0;     // number of the press that began the current stroke
+    bool strokeTouched_ = false;   // the brush overlapped the texture during it
+    bool strokeChangeKnown_ = false, strokeChanged_ = false;
+    int erasedAtPress_ = 0;        // erased pixels before the stroke first touched
 };
 
 // Restores its node's erasable sprite when disabled.

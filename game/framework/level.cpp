@@ -21,6 +21,7 @@ void Level::ResetLevel() {
 }
 
 void Level::HandleWin(eng::Node* /*currentObj*/) {
+    won_ = true;
     // Owned by this behaviour: switching the level off before it fires cancels the hand-over.
     Mn_Corotine::DelayFunc(this, timeToGoNextLevel, [this] { PlayComplete(); });
 }
@@ -65,7 +66,7 @@ void CheckClick::onUpdate() {
     const auto& cam = scene().camera;
 
     if (in.pointerWentDown()) {
-        // A press and a release in the same frame count as a press only.
+        pressNumber_ = in.pressNumber();
         eng::Vec3 origin = cam.screenToWorld(in.pointerPosition(), 0);
         hits = scene().physics().rayCastAll(origin.xy(), {0, 1}, 0.1f);
         if (hits.empty()) return;
@@ -110,9 +111,39 @@ void CheckClick::onUpdate() {
             oldPosMouse = p;
         }
     } else if (in.pointerWentUp()) {
-        pressed = false;
-        HandleEndClick(currentObj);
+        Release();
     }
+}
+
+// Nearest Level at or above the node.
+static Level* LevelAbove(eng::Node* n) {
+    for (; n; n = n->parent())
+        if (auto* level = n->get<Level>()) return level;
+    return nullptr;
+}
+
+// An erasable sprite under `root` that the stroke just released rubbed.
+static eng::Node* RubbedThisStroke(eng::Node* root) {
+    eng::Node* found = nullptr;
+    root->visitMutable([&](eng::Node& n) {
+        if (found || !n.activeInHierarchy()) return;
+        if (auto* m = n.get<MaskFinger>(); m && m->isRunning() && m->ErasedThisStroke()) found = &n;
+    });
+    return found;
+}
+
+void CheckClick::Release() {
+    pressed = false;
+    auto& in = scene().input;
+    // The release of a press that began elsewhere (the tap that opened this level).
+    if (pressNumber_ != in.pressNumber()) return;
+    Level* level = LevelAbove(node());
+    if (level && level->HasWon()) return;
+    // A stroke that began on empty space and rubbed an erasable sprite is released on that
+    // sprite, so what it erased is checked like any stroke that began on it.
+    if (hits.empty())
+        if (eng::Node* rubbed = RubbedThisStroke(level ? level->node() : node())) currentObj = rubbed;
+    HandleEndClick(currentObj);
 }
 
 eng::Node* CheckClick::GetTransformParent(eng::Node*& objParent) {

@@ -23,6 +23,11 @@ public:
     virtual void HandleWin(eng::Node* currentObj);
     void PlayComplete();
     void reflect(eng::FieldVisitor& v) override;
+    // True from the base HandleWin until the level is next enabled: releases in between
+    // are not checked again, so one win shows one tick and hands over once.
+    bool HasWon() const { return won_; }
+    // A subclass that declares its own enable step calls this one.
+    void onEnable() override { won_ = false; }
 
 protected:
     void Vibrate();
@@ -31,6 +36,9 @@ protected:
     // The base disable step: cancels this level's delayed actions. Most levels replace it
     // with one that calls ResetLevel.
     void onDisable() override;
+
+private:
+    bool won_ = false;
 };
 
 // Base of every draggable-object script: press, drag, drag along X, scale by dragging, release.
@@ -61,4 +69,10 @@ public:
     // within 5 seconds' worth of frame times.
     eng::Node* GetTransformParent(eng::Node*& objParent);
     void reflect(eng::FieldVisitor& v) override;
+
+private:
+    // The release step, guarded: a release is checked only for a press this script saw
+    // begin, and not after its level has won.
+    void Release();
+    uint64_t pressNumber_ = 0;  // the press this script saw begin; 0 = none
 };

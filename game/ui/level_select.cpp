@@ -177,13 +177,14 @@ void LevelButtonControl::SetPageLive(int a, int b) {
 
 void LevelButtonControl::onUpdate() {
     // A horizontal swipe across the strip turns the page; presses on buttons stay presses
-    // because a button only fires when the release lands on it.
+    // because a button only fires when the release lands on it. Presses the buttons took
+    // count too: this is the strip's own gesture.
     auto& in = scene().input;
-    if (in.pointerWentDown()) {
+    if (in.rawWentDown()) {
         swipeStart_ = in.pointerPosition();
         swipeTracking_ = InSwipeArea(swipeStart_);
     }
-    if (in.pointerWentUp() && swipeTracking_) {
+    if (in.rawWentUp() && swipeTracking_) {
         swipeTracking_ = false;
         eng::Vec2 d = in.pointerPosition() - swipeStart_;
         if (std::abs(d.x) >= swipeMinPixels && std::abs(d.x) > 1.5f * std::abs(d.y))
