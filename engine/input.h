@@ -12,9 +12,11 @@ namespace eng {
 // Screen positions are logical screen pixels, origin bottom-left, Y up.
 //
 // Invariants:
-// - A frame carries at most one transition (down or up) per pointer and per touch; events
-//   past a second transition wait in the queue for the next frame, in order. So a press
-//   and its release are always seen on different frames, whatever the frame timing.
+// - A down or up is the last event of its pointer (the mouse, or one touch) in a frame; that
+//   pointer's later events wait in the queue for the next frame, in order. So a press is
+//   seen where it happened and its release on a later frame, whatever the frame timing.
+//   A release that follows moves of its pointer in the same frame also waits a frame, so
+//   the held step has seen the pointer where it was let go.
 // - A press that a UI widget claimed (claimPointer) is hidden from the scene view
 //   (pointerWentDown/Held/WentUp) until its release has been reported; the widgets read
 //   the raw view.

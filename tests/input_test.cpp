@@ -7,7 +7,7 @@
 using namespace eng;
 
 // Every press is seen, then its release, in order, however many arrive between two frames.
-TEST(Input, AtMostOneTransitionPerPointerPerFrame) {
+TEST(Input, APressOrReleaseEndsItsPointersFrame) {
     struct Frame { bool down, held, up; Vec2 at; };
     Input in;
     // Two whole clicks and a move, all queued before one frame.
@@ -18,8 +18,8 @@ TEST(Input, AtMostOneTransitionPerPointerPerFrame) {
     in.pointerUp({40, 40});
     const Frame want[] = {
         {true, true, false, {10, 10}},   // press
-        {false, false, true, {30, 30}},  // release, then the move up to the next press
-        {true, true, false, {30, 30}},   // second press
+        {false, false, true, {10, 10}},  // release, where it happened
+        {true, true, false, {30, 30}},   // the move, then the second press
         {false, false, true, {40, 40}},  // its release
         {false, false, false, {40, 40}},
     };
@@ -35,7 +35,31 @@ TEST(Input, AtMostOneTransitionPerPointerPerFrame) {
     EXPECT_EQ(in.pressNumber(), 2u);
 }
 
+// A flick faster than a frame still presses where the finger landed.
+TEST(Input, MovesAfterAPressWaitForTheNextFrame) {
+    Input in;
+    in.pointerDown({1, 1});
+    in.pointerMove({50, 50});
+    in.pointerUp({90, 90});
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerWentDown());
+    EXPECT_EQ(in.pointerPosition(), (Vec2{1, 1}));
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerHeld()) << "the move is a held frame of its own";
+    EXPECT_EQ(in.pointerPosition(), (Vec2{50, 50}));
+    in.beginFrame();
+    EXPECT_TRUE(in.pointerWentUp());
+    EXPECT_EQ(in.pointerPosition(), (Vec2{90, 90}));
+}
+
+// Two fingers landing together stay together; one finger's quick tap is split.
 TEST(Input, QuickTouchTapsAreSplitPerTouch) {
+    Input two;
+    two.touchDown(1, {5, 5});
+    two.touchDown(2, {9, 9});
+    two.beginFrame();
+    EXPECT_EQ(two.touchCount(), 2);
+
     Input in;
     in.touchDown(3, {5, 5});
     in.touchUp(3, {5, 5});
