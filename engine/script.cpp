@@ -28,7 +28,8 @@ const std::set<std::string> kStepKinds = {"level", "scene", "tap", "drag", "scru
 
 // Keys a step may carry beside its kind.
 const std::map<std::string, std::set<std::string>> kStepExtras = {
-    {"drag", {"to", "seconds"}}, {"scrub", {"cover"}},   {"stroke", {"seconds"}},
+    {"drag", {"to", "seconds", "quick"}}, {"scrub", {"cover", "quick"}}, {"stroke", {"seconds", "quick"}},
+    {"tap", {"quick"}}, {"press", {"quick"}},
     {"hold", {"seconds"}},       {"hold2", {"seconds"}}, {"pinch", {"frames", "at"}},
     {"expect", {"within"}},      {"raw", {"frames", "frameSeconds"}},
 };
@@ -178,24 +179,46 @@ private:
         return worldToScreen(worldPoint(v));
     }
 
+    // Quick input: several events reach each frame, as from a fast finger or a slow frame
+    // (a click inside one frame, a stroke with its release queued behind its last moves).
+    static constexpr size_t kQuickEventsPerFrame = 4;
+
     void tap(Vec2 p) {
-        rt_.scene.input.pointerDown(p);
-        frame();
-        rt_.scene.input.pointerUp(p);
-        frame();
+        Input& in = rt_.scene.input;
+        in.pointerDown(p);
+        if (!quick_) frame();
+        in.pointerUp(p);
+        drain();
     }
 
-    // One press-to-release path in screen pixels; one point per frame after the press.
+    // Frames until every queued event has been applied.
+    void drain() {
+        Input& in = rt_.scene.input;
+        for (int guard = 0; guard < 1000; ++guard) {
+            frame();
+            if (!in.hasQueuedEvents()) return;
+        }
+        bad("the input queue never drained");
+    }
+
+    // One press-to-release path in screen pixels; one point per frame after the press (quick
+    // input: several).
     void strokePath(const std::vector<Vec2>& pts) {
         Input& in = rt_.scene.input;
+        const size_t perFrame = quick_ ? kQuickEventsPerFrame : 1;
         in.pointerDown(pts.front());
-        frame();
+        size_t queued = 1;
         for (size_t i = 1; i < pts.size(); ++i) {
+            if (queued == perFrame) {
+                frame();
+                queued = 0;
+            }
             in.pointerMove(pts[i]);
-            frame();
+            ++queued;
         }
+        if (!quick_) frame();
         in.pointerUp(pts.back());
-        frame();
+        drain();
     }
 
     // `count` points along a polyline, evenly by length, ending at its last point.
@@ -232,6 +255,8 @@ private:
             if (k != kind && k != "comment" && !extras.count(k)) bad("unknown key \"" + k + "\" in a " + kind + " step");
         const json& v = s[kind];
         if (kind != "expect" && kind != "wait") mark();
+        if (s.contains("quick") && !s["quick"].is_boolean()) bad("\"quick\" takes true or false");
+        quick_ = s.value("quick", opts_.quickInput);
 
         if (kind == "level") return level(v);
         if (kind == "scene") return scene(v);
@@ -515,6 +540,7 @@ private:
     const ScriptOptions& opts_;
     double dt_ = 1.0 / 90.0;
     double speed_ = 1.0;
+    bool quick_ = false;
     int markHandOvers_ = 0, markFailTicks_ = 0, markWinTicks_ = 0;
 };
 

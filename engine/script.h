@@ -39,6 +39,10 @@ struct ScriptResult {
 // (the window draws there).
 struct ScriptOptions {
     double humanSpeed = 1.0;
+    // Taps and strokes queue several events per frame (a click inside one frame, a release
+    // behind the last moves), as a fast finger or a slow frame gives them. A step's own
+    // "quick" overrides it.
+    bool quickInput = false;
     std::function<void()> frameHook;
     std::function<void(const std::string&)> sceneLoader;  // for {"scene": path}
 };
