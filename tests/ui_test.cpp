@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim.h"
@@ -422,6 +423,21 @@ TEST(RateUs, OpensWithLevelTenAndKeepsItsStars) {
 }
 
 // ---- Settings popup ----
+
+TEST(Settings, KeysAndDefaultsAreTheOnesStoredFilesHold) {
+    // A renamed key would lose every player's progress and toggles at the next update.
+    const std::vector<std::pair<std::string, int>> want = {
+        {"levelReached", 0}, {"currentPage", 5}, {"muted", 0}, {"isMuted", 0}, {"isVibrate", 0}};
+    std::vector<std::pair<std::string, int>> table;
+    for (const StoredSetting& s : StoredSettings::all) table.emplace_back(s.key, s.defaultValue);
+    EXPECT_EQ(table, want);
+    // Progress stored by an earlier build is read through the table.
+    Game g("ui/order3", freshDir(), [](eng::Store& s) { s.setInt("levelReached", 2); });
+    EXPECT_EQ(StoredSettings::levelReached.Read(g.rt.store.get()), 2);
+    EXPECT_EQ(StoredSettings::currentPage.Read(g.rt.store.get()), 5);
+    EXPECT_EQ(StoredSettings::currentPage.Read(nullptr), 5);
+    EXPECT_EQ(g.label(3), "3");
+}
 
 TEST(Settings, FirstLaunchStoresZerosAndShowsOnIcons) {
     Game g;
