@@ -127,8 +127,7 @@ void LoadFailsPopUp::onCreate() {
 void LoadFailsPopUp::ShowPopUp() {
     Mn_Main_UI* ui = mainUI ? mainUI : Mn_Main_UI::instance.get();
     node()->setActive(true);
-    // A second report of the same failure (the skip's ad and its connectivity test) keeps
-    // the one popup and the level it already holds.
+    // Opened again while open: still one popup, holding the level it disabled first.
     if (open_ || !ui) return;
     open_ = true;
     heldLevel_ = ui->currentLevel;
