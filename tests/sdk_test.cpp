@@ -235,6 +235,30 @@ TEST(HouseAds, AnotherFullScreenAdCannotShowOverTheFirst) {
     EXPECT_TRUE(h.has("APPOPEN displayFailed FullscreenAdAlreadyShowing"));
 }
 
+TEST(HouseAds, OfflineEveryLoadFailsWithNoNetworkUntilTheNetworkIsBack) {
+    House h;
+    bool online = false;
+    h.net.setNetworkProbe([&] { return online; });
+    h.net.load(AdFormat::Interstitial, "i");
+    h.net.load(AdFormat::Rewarded, "rw");
+    h.net.createBanner("b", eng::sdk::BannerPosition::BottomCenter);
+    h.net.showBanner("b");
+    h.run(1.0);
+    for (const char* e : {"INTER loadFailed NoNetwork", "REWARDED loadFailed NoNetwork", "BANNER loadFailed NoNetwork"})
+        EXPECT_TRUE(h.has(e)) << e;
+    EXPECT_FALSE(h.net.isReady(AdFormat::Interstitial, "i"));
+    EXPECT_FALSE(h.net.isReady(AdFormat::Rewarded, "rw"));
+    EXPECT_FALSE(h.net.bannerVisible());
+    h.net.show(AdFormat::Rewarded, "rw");
+    EXPECT_FALSE(h.panels.rewarded->activeInHierarchy());
+
+    // The network is asked as each load is answered, not when it was made.
+    h.net.load(AdFormat::Interstitial, "i");
+    online = true;
+    h.run(1.0);
+    EXPECT_TRUE(h.net.isReady(AdFormat::Interstitial, "i"));
+}
+
 TEST(SdkStandIns, EventsAndRevenueRecordsGoToTheStore) {
     eng::Store store(freshDir());
     eng::sdk::StoreAnalytics analytics(&store);

@@ -14,6 +14,8 @@
 #include "engine/runtime.h"
 #include "engine/sdk/ads.h"
 #include "engine/store.h"
+#include "engine/ui.h"
+#include "game/framework/level.h"
 #include "game/services/ads_mng.h"
 #include "game/services/analytics_mng.h"
 #include "game/services/audio_manager.h"
@@ -392,6 +394,95 @@ TEST(AdsManager, ThrowingAnalyticsCallStillLeavesTheAttributionRecord) {
     g.sdk.cb[AdFormat::Interstitial].onRevenuePaid("unit", g.sdk.info(AdFormat::Interstitial));
     EXPECT_EQ(attribution.records.size(), 2u);
     EXPECT_TRUE(g.logged("Interstitial revenue paid"));
+}
+
+// The real main scene with its own house-ad network: offline as --offline makes it, or
+// online whatever this machine's network.
+struct HouseAdsGame {
+    eng::Runtime rt;
+    FakeDevice online;
+    AdsMng* ads = nullptr;
+    Mn_Main_UI* ui = nullptr;
+
+    static eng::RuntimeOptions optionsFor(bool offline) {
+        eng::RuntimeOptions o = options();
+        o.offline = offline;
+        return o;
+    }
+    explicit HouseAdsGame(bool offline) : rt(optionsFor(offline)) {
+        LoadMainScene(rt, "main", "ui/order3");
+        ads = AdsMng::Instance.get();
+        ui = Mn_Main_UI::instance.get();
+        if (!offline) CheckInternet::device = &online;
+        rt.runSeconds(4);  // the SDK is up and the first load of every format answered
+    }
+    bool live(const std::string& name) {
+        eng::Node* n = rt.scene.find(name);
+        return n && n->activeInHierarchy();
+    }
+    void click(const std::string& name) {
+        eng::Node* n = rt.scene.find(name);
+        ASSERT_TRUE(n && n->activeInHierarchy()) << name << " is not on screen";
+        n->get<eng::Button>()->click();
+        rt.step();
+    }
+    bool logged(const std::string& line) const {
+        for (auto& l : rt.scene.log.lines()) if (l.text == line) return true;
+        return false;
+    }
+};
+
+TEST(AdsManager, OfflineNoAdLoads) {
+    for (bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        HouseAdsGame g(offline);
+        EXPECT_EQ(g.ads->sdk->isReady(AdFormat::Interstitial, g.ads->InterstitialAdUnitId), !offline);
+        EXPECT_EQ(g.ads->sdk->isReady(AdFormat::Rewarded, g.ads->RewardedAdUnitId), !offline);
+        EXPECT_EQ(g.ads->sdk->isReady(AdFormat::AppOpen, g.ads->AppOpenAdsId), !offline);
+        EXPECT_EQ(g.logged("Interstitial failed to load with error code: NoNetwork"), offline);
+        EXPECT_EQ(g.logged("Rewarded ad failed to load with error code: NoNetwork"), offline);
+    }
+}
+
+TEST(AdsManager, OfflineHintSkipAndNextShowNoAd) {
+    HouseAdsGame g(true);
+    g.ui->HandleClickChoseLevel(0);
+    eng::Node* first = g.ui->levelToPlay->child(0);
+    for (const char* button : {"openHelpInformation", "skipLevelButton"}) {
+        SCOPED_TRACE(button);
+        g.click(button);
+        EXPECT_TRUE(g.live("LoadFailsPopUp"));
+        EXPECT_FALSE(g.live("HouseRewarded"));
+        g.click("okButton");
+        EXPECT_FALSE(g.live("LoadFailsPopUp"));
+        EXPECT_TRUE(first->activeInHierarchy());
+        EXPECT_TRUE(first->get<Level>()->enabled());
+    }
+    EXPECT_EQ(g.ui->currentLevel, 0);
+
+    g.ui->Handle_Next_Level();
+    g.click("goNextLvlBtn");
+    EXPECT_FALSE(g.live("HouseInterstitial"));
+    EXPECT_EQ(g.ui->currentLevel, 1);
+    EXPECT_TRUE(g.ui->levelToPlay->child(1)->activeInHierarchy());
+    EXPECT_FALSE(g.live("HouseBanner"));
+}
+
+TEST(AdsManager, SkipOfflineWithARewardedAdReadyOpensOnlyThePopup) {
+    AdsGame g(false);
+    g.initialise();
+    g.sdk.ready[AdFormat::Rewarded] = true;
+    g.ui->HandleClickChoseLevel(0);
+    eng::Node* first = g.ui->levelToPlay->child(0);
+    g.rt.scene.find("skipLevelButton")->get<eng::Button>()->click();
+    EXPECT_EQ(g.sdk.count("show", AdFormat::Rewarded), 0);
+    EXPECT_TRUE(g.rt.scene.find("LoadFailsPopUp")->activeInHierarchy());
+    EXPECT_FALSE(first->get<Level>()->enabled());
+
+    g.rt.scene.find("okButton")->get<eng::Button>()->click();
+    EXPECT_EQ(g.ui->currentLevel, 0);
+    EXPECT_TRUE(first->activeInHierarchy());
+    EXPECT_TRUE(first->get<Level>()->enabled());
 }
 
 // ---- Audio ----

@@ -116,6 +116,51 @@ TEST(ShellScene, MalformedTextRowStopsTheStartWithItsNumber) {
     EXPECT_EQ(Mn_Main_UI::instance.get(), nullptr);  // nothing woke up
 }
 
+TEST(ShellScene, BlankTrailingRowsStartAndAMissingRowNamesTheLevel) {
+    const std::string missing =
+        "FileData/QuestionLevel: no question and help row for level \"TestLevelScale\" (levels/test_scale, Level_Index 1)";
+    struct Case {
+        const char* what;
+        const char* text;
+        std::string error;  // empty: the game starts
+    };
+    const Case cases[] = {
+        {"trailing newline", "0,a,b\n1,c,d\n", ""},
+        {"trailing CR LF and a blank last line", "0,a,b\r\n1,c,d\r\n\r\n", ""},
+        {"white space on the last line", "0,a,b\n1,c,d\n \t", ""},
+        {"no row for the second level", "0,a,b\n", missing},
+        {"a blank row for the second level", "0,a,b\n\n2,e,f", missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string root = freshDir();
+        fs::create_directories(fs::path(root) / "FileData");
+        std::ofstream(fs::path(root) / "FileData" / "QuestionLevel.txt", std::ios::binary) << c.text;
+        eng::Runtime rt(testOptions({root}));
+        try {
+            LoadMainScene(rt, "shell/shell_main", "levels/order");
+            EXPECT_EQ(c.error, "") << "started";
+            ASSERT_NE(Mn_Main_UI::instance.get(), nullptr);
+            Mn_Main_UI::instance->HandleClickChoseLevel(1);
+            EXPECT_EQ(textOf(rt.scene.find("Questioncontent")), "c");
+        } catch (const eng::SceneError& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
+TEST(ShellScene, TheTextReaderLetsGoOfAFinishedScenesResources) {
+    {
+        Shell s;
+        EXPECT_TRUE(Mn_Resources_Data::resources == &s.rt.resources);
+    }
+    EXPECT_TRUE(Mn_Resources_Data::resources == nullptr);
+    EXPECT_TRUE(Mn_Resources_Data::GetQuestionForEachLevels().empty());
+    Shell next;
+    EXPECT_EQ(Mn_Resources_Data::GetQuestionForEachLevels(), next.ui->listQuesLevels);
+    EXPECT_EQ(next.ui->listQuesLevels.size(), 2u);
+}
+
 TEST(ShellScene, OverlongTextRowStopsTheStartBeforeItIsSplit) {
     std::string root = freshDir();
     fs::create_directories(fs::path(root) / "FileData");
@@ -271,19 +316,35 @@ TEST(ShellButtons, SkipRaisesProgressOnlyFromTheFurthestLevel) {
         EXPECT_EQ(s.ui->currentLevel, c.wantCurrent);
         EXPECT_TRUE(s.level(c.wantCurrent)->activeInHierarchy());
         EXPECT_EQ(s.events, std::vector<std::string>{c.wantEvent});
-        EXPECT_EQ(s.calls, (std::vector<std::string>{"ad", "net"}));  // the ad is asked before the network
+        EXPECT_EQ(s.calls, (std::vector<std::string>{"net", "ad"}));  // the network is tested first
     }
 }
 
 TEST(ShellButtons, SkipWithoutAnAdChangesNothing) {
-    Shell s;
-    s.adRewards = false;
-    s.online = false;
-    s.ui->HandleClickChoseLevel(0);
-    s.node("skipLevelButton")->get<eng::Button>()->click();
-    EXPECT_EQ(s.reached(), 0);
-    EXPECT_EQ(s.ui->currentLevel, 0);
-    EXPECT_TRUE(s.events.empty());
+    struct Case {
+        const char* what;
+        bool online, adRewards;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"offline, no ad", false, false, {"net"}},
+        // An ad still cached from before must not go up offline: it would pay the skip
+        // under the load-failed popup.
+        {"offline, an ad ready", false, true, {"net"}},
+        {"online, no ad", true, false, {"net", "ad"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shell s;
+        s.adRewards = c.adRewards;
+        s.online = c.online;
+        s.ui->HandleClickChoseLevel(0);
+        s.node("skipLevelButton")->get<eng::Button>()->click();
+        EXPECT_EQ(s.calls, c.calls);
+        EXPECT_EQ(s.reached(), 0);
+        EXPECT_EQ(s.ui->currentLevel, 0);
+        EXPECT_TRUE(s.events.empty());
+    }
 }
 
 TEST(ShellButtons, HintOpensTheHelpOfTheLevelAndResetsIt) {
@@ -304,7 +365,7 @@ TEST(ShellButtons, HintOpensTheHelpOfTheLevelAndResetsIt) {
     EXPECT_EQ(s.calls, (std::vector<std::string>{"net", "ad"}));
     EXPECT_TRUE(s.node("HelpInformation")->activeInHierarchy());
     EXPECT_EQ(textOf(s.node("HelpText")),
-              "\"Drag down on the balloon to make it small, then slide the key along its rail to the lock.\"");
+              "Drag down on the balloon to make it small, then slide the key along its rail to the lock.");
     EXPECT_EQ(key->localPosition(), start);  // disabled, and so reset
     for (auto* b : s.level(0)->getAllInChildren<eng::Behaviour>()) EXPECT_FALSE(b->enabled());
 
@@ -359,9 +420,37 @@ TEST(QuestionText, QuotedCommasStayInTheirFieldWithTheQuotes) {
     EXPECT_EQ(rows[1], (std::vector<std::string>{"1", " spaced ", "help "}));
 }
 
+TEST(QuestionText, QuotedFieldsReadWithoutTheirQuotes) {
+    struct Case { const char* field; const char* shown; };
+    const Case cases[] = {
+        {"\"Tap, then drag\"", "Tap, then drag"},
+        {"\"Look \"\"up\"\", there\"", "Look \"up\", there"},
+        {"\"\"\"\"", "\""},
+        {"\"\"", ""},
+        {"plain", "plain"},
+        {"say \"hi\" now", "say \"hi\" now"},  // not a quoted field: the quotes are the writer's
+        {" \"spaced\"", " \"spaced\""},
+        {"\"", "\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Mn_Resources_Data::Unquote(c.field), c.shown) << c.field;
+}
+
+TEST(QuestionText, NoQuestionOrHelpOfTheGameShowsAQuote) {
+    eng::Runtime rt({.headless = true, .dataDir = freshDir(), .contentRoots = {TRICKBOX_CONTENT_DIR}, .echoLog = false});
+    Mn_Resources_Data::resources = &rt.resources;
+    auto questions = Mn_Resources_Data::GetQuestionForEachLevels();
+    auto helps = Mn_Resources_Data::GetHelpsForEachLevels();
+    ASSERT_FALSE(helps.empty());
+    for (const auto* list : {&questions, &helps})
+        for (const std::string& t : *list) EXPECT_EQ(t.find('"'), std::string::npos) << t;
+}
+
 TEST(QuestionText, MalformedRowsAreListed) {
     EXPECT_TRUE(Mn_Resources_Data::MalformedRows("0,a,b\n1,c,d").empty());
-    EXPECT_EQ(Mn_Resources_Data::MalformedRows("0,a,b\n1,\"c,d\"\n2,e,f\n"), (std::vector<int>{1, 3}));
+    EXPECT_EQ(Mn_Resources_Data::MalformedRows("0,a,b\n1,\"c,d\"\n2,e,f\n"), std::vector<int>{1});
+    // Blank rows (a trailing newline, a blank last line) are no fault in themselves.
+    EXPECT_TRUE(Mn_Resources_Data::MalformedRows("0,a,b\r\n1,c,d\r\n \t\r\n").empty());
+    EXPECT_EQ(Mn_Resources_Data::MalformedRows("0,a,b\n\n2,c\n"), std::vector<int>{2});
 }
 
 TEST(QuestionText, TheGamesOwnTextIsWellFormed) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim.h"
@@ -68,6 +69,12 @@ struct Game {
         rt.scene.input.pointerDown({p.x, p.y});
         rt.step();
         rt.scene.input.pointerUp({p.x, p.y});
+        rt.step();
+    }
+    void tap(eng::Vec2 at) {
+        rt.scene.input.pointerDown(at);
+        rt.step();
+        rt.scene.input.pointerUp(at);
         rt.step();
     }
     void tap(const std::string& name) {
@@ -301,6 +308,25 @@ TEST(LevelEnd, LoadFailedPopupTwiceThenOneOkRestoresTheLevel) {
     EXPECT_TRUE(g.live("ChooseLevel"));
 }
 
+TEST(LevelEnd, LoadFailedPopupGivesBackTheLevelItDisabled) {
+    Game g;
+    g.tap("LevelButton1");
+    eng::Node* first = g.ui->levelToPlay->child(0);
+    g.ui->failPopUp->ShowPopUp();
+    ASSERT_FALSE(first->get<Level>()->enabled());
+    // The shell moves on while the popup is up (a late ad reward did), and the failure is
+    // reported once more.
+    g.ui->HandleClickChoseLevel(1);
+    g.ui->failPopUp->ShowPopUp();
+    g.tap("okButton");
+    EXPECT_FALSE(g.node("LoadFailsPopUp")->activeSelf());
+    EXPECT_TRUE(first->get<Level>()->enabled());
+    EXPECT_TRUE(g.ui->levelToPlay->child(1)->get<Level>()->enabled());
+    g.ui->HandleClickChoseLevel(0);
+    EXPECT_TRUE(first->activeInHierarchy());
+    EXPECT_TRUE(first->get<Level>()->enabled());
+}
+
 TEST(LevelEnd, ScriptedWinOnTheMainSceneShowsTheInterstitialThenTheNextLevel) {
     // The shipped content only, with its real first level.
     eng::Runtime rt({.headless = true, .dataDir = freshDir(), .contentRoots = {TRICKBOX_CONTENT_DIR}, .echoLog = false});
@@ -398,6 +424,21 @@ TEST(RateUs, OpensWithLevelTenAndKeepsItsStars) {
 
 // ---- Settings popup ----
 
+TEST(Settings, KeysAndDefaultsAreTheOnesStoredFilesHold) {
+    // A renamed key would lose every player's progress and toggles at the next update.
+    const std::vector<std::pair<std::string, int>> want = {
+        {"levelReached", 0}, {"currentPage", 5}, {"muted", 0}, {"isMuted", 0}, {"isVibrate", 0}};
+    std::vector<std::pair<std::string, int>> table;
+    for (const StoredSetting& s : StoredSettings::all) table.emplace_back(s.key, s.defaultValue);
+    EXPECT_EQ(table, want);
+    // Progress stored by an earlier build is read through the table.
+    Game g("ui/order3", freshDir(), [](eng::Store& s) { s.setInt("levelReached", 2); });
+    EXPECT_EQ(StoredSettings::levelReached.Read(g.rt.store.get()), 2);
+    EXPECT_EQ(StoredSettings::currentPage.Read(g.rt.store.get()), 5);
+    EXPECT_EQ(StoredSettings::currentPage.Read(nullptr), 5);
+    EXPECT_EQ(g.label(3), "3");
+}
+
 TEST(Settings, FirstLaunchStoresZerosAndShowsOnIcons) {
     Game g;
     for (const char* key : {"muted", "isMuted", "isVibrate"}) {
@@ -457,6 +498,50 @@ TEST(Settings, SoundAndMusicShareOnePauseAndTheLaterPressWins) {
     EXPECT_EQ(g.stored("isVibrate", 0), 1);
     EXPECT_TRUE(g.node("vibrateOffIcon")->get<eng::UiImage>()->enabled());
     EXPECT_FALSE(g.rt.audio->paused());
+}
+
+TEST(Settings, TogglesSurviveARestartAndVibrationFollowsItsToggle) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> presses;
+        bool muted, isMuted, isVibrate;
+        bool paused;
+        int vibrations;  // from a wrong answer in the first level after the restart
+    };
+    const Case cases[] = {
+        {"nothing pressed", {}, false, false, false, false, 1},
+        {"sound off", {"soundButton"}, true, false, false, true, 1},
+        {"music off", {"musicButton"}, false, true, false, true, 1},
+        {"vibration off", {"vibrateButton"}, false, false, true, false, 0},
+        {"vibration off and on again", {"vibrateButton", "vibrateButton"}, false, false, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = freshDir();
+        {
+            Game g("ui/order3", dir);
+            g.tap("openSettingPanelButton");
+            g.rt.runSeconds(0.3);
+            for (const char* b : c.presses) g.tap(b);
+            g.rt.quit();
+        }
+        Game g("ui/order3", dir);
+        auto* popup = g.node("SettingsPopUp")->get<SettingsPopUp>();
+        EXPECT_EQ(popup->muted, c.muted);
+        EXPECT_EQ(popup->isMuted, c.isMuted);
+        EXPECT_EQ(popup->isVibrate, c.isVibrate);
+        EXPECT_EQ(g.rt.audio->paused(), c.paused);
+        EXPECT_EQ(g.node("soundOffIcon")->get<eng::UiImage>()->enabled(), c.muted);
+        EXPECT_EQ(g.node("musicOffIcon")->get<eng::UiImage>()->enabled(), c.isMuted);
+        EXPECT_EQ(g.node("vibrateOffIcon")->get<eng::UiImage>()->enabled(), c.isVibrate);
+        EXPECT_EQ(g.node("vibrateOnIcon")->get<eng::UiImage>()->enabled(), !c.isVibrate);
+        g.tap("LevelButton1");
+        g.rt.runSeconds(0.5);
+        int before = g.rt.device.vibrations;
+        eng::Vec3 decoy = g.rt.scene.camera.worldToScreen(g.node("Decoy")->position());
+        g.tap(eng::Vec2{decoy.x, decoy.y});
+        EXPECT_EQ(g.rt.device.vibrations - before, c.vibrations);
+    }
 }
 
 }  // namespace

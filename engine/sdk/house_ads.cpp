@@ -149,7 +149,8 @@ void HouseAdNetwork::finishLoad(AdFormat f) {
     s.loading = false;
     ErrorInfo error;
     bool fills = true;
-    if (key_.empty()) { fills = false; error = {ErrorCode::AdLoadFailed, "SDK key missing"}; }
+    if (!online()) { fills = false; error = {ErrorCode::NoNetwork, "no network"}; }
+    else if (key_.empty()) { fills = false; error = {ErrorCode::AdLoadFailed, "SDK key missing"}; }
     else if (settings_.fill == AdFill::None) { fills = false; error = {ErrorCode::NoFill, "no house ad to show"}; }
     else if (settings_.fill == AdFill::Flaky && s.loads % 2 == 1) {
         fills = false;
@@ -258,9 +259,10 @@ void HouseAdNetwork::createBanner(const std::string& adUnitId, BannerPosition po
     }
     after(settings_.loadLatency, [this] {
         AdInfo info = infoFor(AdFormat::Banner, bannerId_, "");
-        if (key_.empty() || settings_.fill == AdFill::None) {
-            ErrorInfo e = key_.empty() ? ErrorInfo{ErrorCode::AdLoadFailed, "SDK key missing"}
-                                       : ErrorInfo{ErrorCode::NoFill, "no house ad to show"};
+        if (!online() || key_.empty() || settings_.fill == AdFill::None) {
+            ErrorInfo e = !online()     ? ErrorInfo{ErrorCode::NoNetwork, "no network"}
+                          : key_.empty() ? ErrorInfo{ErrorCode::AdLoadFailed, "SDK key missing"}
+                                         : ErrorInfo{ErrorCode::NoFill, "no house ad to show"};
             post([this, info, e] {
                 if (auto& cb = callbacks_[AdFormat::Banner].onLoadFailed) cb(info.adUnitId, e);
             });

@@ -46,6 +46,10 @@ public:
     void hideBanner(const std::string& adUnitId) override;
     void update(double now) override;
 
+    // Whether the device reaches the network, asked as each load is answered; offline every
+    // load fails with NoNetwork, as a real network's would. Without a probe it is always online.
+    void setNetworkProbe(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
+
     // The system back gesture: closes the full-screen ad on screen (a rewarded one
     // without its reward if the countdown has not ended).
     void closeFullscreen();
@@ -85,11 +89,13 @@ private:
     void refreshBanner();
     void wirePanels();
     void info(const std::string& line) const;
+    bool online() const { return !reachable_ || reachable_(); }
 
     HouseAdPanels panels_;
     HouseAdSettings settings_;
     Log* log_;
     std::function<void()> onInitialized_;
+    std::function<bool()> reachable_;
     std::map<AdFormat, AdCallbacks> callbacks_;
     std::map<AdFormat, Slot> slots_;
     std::deque<std::function<void()>> queue_;

@@ -33,6 +33,8 @@ void Level::PlayComplete() {
 }
 
 void Level::Vibrate() {
+    // The settings popup's vibration toggle: 1 means the player turned it off.
+    if (StoredSettings::isVibrate.Read(scene().store) == 1) return;
     if (scene().device) scene().device->vibrate();
 }
 

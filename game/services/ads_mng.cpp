@@ -41,8 +41,11 @@ void AdsMng::onCreate() {
         eng::sdk::HouseAdPanels panels{interstitialPanel, rewardedPanel, appOpenPanel, bannerPanel};
         eng::sdk::HouseAdSettings settings = eng::sdk::houseAdSettings();
         eng::sdk::parseAdFill(eng::launchOptions().ads, settings.fill);
-        ownSdk_ = std::make_unique<eng::sdk::HouseAdNetwork>(panels, settings, &scene().log);
-        sdk = ownSdk_.get();
+        auto house = std::make_unique<eng::sdk::HouseAdNetwork>(panels, settings, &scene().log);
+        // Offline (--offline, or no network at all) no ad loads, so none can show.
+        house->setNetworkProbe([] { return CheckInternet::IsConnectionNetwork(); });
+        sdk = house.get();
+        ownSdk_ = std::move(house);
     }
     if (!attribution) {
         ownAttribution_ = std::make_unique<eng::sdk::StoreAttribution>(scene().store);

@@ -22,6 +22,14 @@ static const bool kHandOverCountReset = [] {
     return true;
 }();
 
+// ---- Stored settings ----
+
+int StoredSetting::Read(const eng::Store* store) const { return store ? store->getInt(key, defaultValue) : defaultValue; }
+void StoredSetting::Write(eng::Store* store, int value) const {
+    if (store) store->setInt(key, value);
+}
+bool StoredSetting::Stored(const eng::Store* store) const { return store && store->hasKey(key); }
+
 // ---- Mn_Main_UI ----
 
 Mn_Main_UI::Mn_Main_UI() {
@@ -232,14 +240,20 @@ void Mn_Main_UI::HintAction() {
 }
 
 void Mn_Main_UI::SkipAction() {
-    eng::Store* store = scene().store;
-    const int reached = store ? store->getInt("levelReached", 0) : 0;
     auto fail = [this] { if (failPopUp) failPopUp->ShowPopUp(); };
+    // Offline, as for the hint, the popup alone: an ad asked for first could still go up
+    // from its cache, under the popup, and its reward would move the level the popup holds.
+    if (!isConnectionNetwork()) {
+        fail();
+        return;
+    }
+    const int reached = StoredSettings::levelReached.Read(scene().store);
     if (reached < currentLevel + 1) {
         // On the furthest level: the skip also unlocks the next one.
         showRewardedAd([this] {
             if (currentLevel < TotalLevelCanPlay() - 1) {
-                if (eng::Store* s = scene().store) s->setInt("levelReached", s->getInt("levelReached", 0) + 1);
+                eng::Store* store = scene().store;
+                StoredSettings::levelReached.Write(store, StoredSettings::levelReached.Read(store) + 1);
                 HandleClickChoseLevel(currentLevel + 1);
             }
             trackEvent(std::to_string(currentLevel + 1));
@@ -250,7 +264,6 @@ void Mn_Main_UI::SkipAction() {
             trackEvent(std::to_string(currentLevel + 1));
         }, fail);
     }
-    if (!isConnectionNetwork()) fail();
 }
 
 void Mn_Main_UI::PreviousLevelAction() { HandleClickChoseLevel(currentLevel - 1); }
@@ -289,11 +302,29 @@ std::vector<int> Mn_Resources_Data::OverlongRows(const std::string& text) {
     return bad;
 }
 
+std::string Mn_Resources_Data::Unquote(const std::string& field) {
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"') return field;
+    std::string out;
+    out.reserve(field.size() - 2);
+    for (size_t i = 1; i + 1 < field.size(); ++i) {
+        out += field[i];
+        if (field[i] == '"' && field[i + 1] == '"' && i + 2 < field.size()) ++i;
+    }
+    return out;
+}
+
+bool Mn_Resources_Data::BlankRow(const std::vector<std::string>& row) {
+    if (row.size() != 1) return false;
+    for (unsigned char c : row.front())
+        if (!std::isspace(c)) return false;
+    return true;
+}
+
 std::vector<int> Mn_Resources_Data::MalformedRows(const std::string& text) {
     std::vector<int> bad;
     auto rows = Split(text);
     for (size_t r = 0; r < rows.size(); ++r)
-        if (rows[r].size() < 3) bad.push_back(static_cast<int>(r));
+        if (rows[r].size() < 3 && !BlankRow(rows[r])) bad.push_back(static_cast<int>(r));
     return bad;
 }
 
@@ -307,7 +338,8 @@ static std::vector<std::string> fieldOfEveryRow(size_t field) {
         return out;
     }
     // A row short of the field still gets an entry, so later rows keep their Level_Index.
-    for (auto& row : Mn_Resources_Data::Split(text)) out.push_back(field < row.size() ? row[field] : std::string());
+    for (auto& row : Mn_Resources_Data::Split(text))
+        out.push_back(field < row.size() ? Mn_Resources_Data::Unquote(row[field]) : std::string());
     return out;
 }
 
@@ -339,6 +371,7 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
                               std::to_string(Mn_Resources_Data::kLongestRow) + " characters");
     if (auto bad = Mn_Resources_Data::MalformedRows(text); !bad.empty())
         throw eng::SceneError(textPath + ": row " + std::to_string(bad.front()) + " has fewer than three fields");
+    const auto rows = Mn_Resources_Data::Split(text);
 
     std::string orderText;
     try {
@@ -376,7 +409,13 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
                 throw eng::SceneError(playOrder + ": line " + std::to_string(e.line) + ": " + err.what());
             }
             eng::Node* level = eng::loadSceneFile(scene, file, container);
-            if (!level->get<Level>()) throw eng::SceneError(file + ": the root node carries no level script");
+            Level* script = level->get<Level>();
+            if (!script) throw eng::SceneError(file + ": the root node carries no level script");
+            // A level without its row would start on a blank question card.
+            const int row = script->Level_Index;
+            if (row < 0 || row >= static_cast<int>(rows.size()) || rows[row].size() < 3)
+                throw eng::SceneError(textPath + ": no question and help row for level \"" + level->name + "\" (" +
+                                      e.path + ", Level_Index " + std::to_string(row) + ")");
             level->setActiveQuiet(false);
         }
         scene.awaken(root);

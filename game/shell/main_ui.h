@@ -13,7 +13,27 @@ class ChooseLevel;
 class EndGameDialog;
 class LoadFailsPopUp;
 class RateUsDialog;
-namespace eng { class ReviewClient; class Runtime; class Resources; }
+namespace eng { class ReviewClient; class Runtime; class Resources; class Store; }
+
+// One stored setting: its key and the value it reads as while absent.
+struct StoredSetting {
+    const char* key;
+    int defaultValue;
+    // Without a store a setting reads as its default and a write goes nowhere.
+    int Read(const eng::Store* store) const;
+    void Write(eng::Store* store, int value) const;
+    bool Stored(const eng::Store* store) const;
+};
+
+// The one table of the keys the game keeps in the stored settings.
+namespace StoredSettings {
+inline constexpr StoredSetting levelReached{"levelReached", 0};
+inline constexpr StoredSetting currentPage{"currentPage", 5};
+inline constexpr StoredSetting muted{"muted", 0};
+inline constexpr StoredSetting isMuted{"isMuted", 0};
+inline constexpr StoredSetting isVibrate{"isVibrate", 0};
+inline constexpr StoredSetting all[] = {levelReached, currentPage, muted, isMuted, isVibrate};
+}  // namespace StoredSettings
 
 // The shell: owns the level container, selects levels, shows the title and question,
 // runs the in-level buttons and hands a won level to the level-complete dialog.
@@ -99,17 +119,23 @@ struct Mn_Resources_Data {
     static std::vector<std::string> GetQuestionForEachLevels();
     static std::vector<std::string> GetHelpsForEachLevels();
 
-    // The rows and fields of a text, split as above.
+    // The rows and fields of a text, split as above; fields keep their quotes.
     static std::vector<std::vector<std::string>> Split(const std::string& text);
-    // Row numbers (from 0) of rows with fewer than three fields.
+    // A field as the player reads it: one the writer put in double quotes (to hold a comma)
+    // loses them, and a doubled quote inside stands for one, as in CSV.
+    static std::string Unquote(const std::string& field);
+    // A row of nothing but white space: an editor's trailing newline, a blank last line.
+    static bool BlankRow(const std::vector<std::string>& row);
+    // Row numbers (from 0) of rows with fewer than three fields, blank rows aside: a blank
+    // row is a fault only for a level that needs it (see LoadMainScene).
     static std::vector<int> MalformedRows(const std::string& text);
     // Row numbers of rows longer than kLongestRow characters. The field pattern's look-ahead
     // recurses once per character in std::regex, so a very long row would exhaust a phone
     // thread's stack; such a row is a content error, reported before it is split.
     static constexpr size_t kLongestRow = 2000;
     static std::vector<int> OverlongRows(const std::string& text);
-    // Where the resource is loaded from; the shell sets it at creation.
-    static inline eng::Resources* resources = nullptr;
+    // Where the resource is loaded from; set with the scene and emptied with it.
+    static inline eng::StaticRef<eng::Resources> resources;
 };
 
 // Builds the one scene of the game: the main scene file, then every level of the play

@@ -55,10 +55,9 @@ void DialogNextLevel::NextLevelAction() {
             SetActive(ui->levelToPlay, false);
             return;
         }
-        if (eng::Store* store = scene().store) {
-            int reached = store->getInt("levelReached", 0);
-            if (ui->currentLevel > reached) store->setInt("levelReached", reached + 1);
-        }
+        eng::Store* store = scene().store;
+        int reached = StoredSettings::levelReached.Read(store);
+        if (ui->currentLevel > reached) StoredSettings::levelReached.Write(store, reached + 1);
         if (LevelButtonControl::Instance) LevelButtonControl::Instance->SetInformationForButton();
         ui->ResetUI();
     };
@@ -96,7 +95,8 @@ void EndGameDialog::ShowDialog() {
 void EndGameDialog::HideDialog() {
     node()->setActive(false);
     GetPageIndex::SetCurrentPageIndex(GetPageIndex::StartPageIndex());
-    if (eng::Store* store = scene().store) store->setInt("currentPage", store->getInt("currentPage", 5) - 4);
+    eng::Store* store = scene().store;
+    StoredSettings::currentPage.Write(store, StoredSettings::currentPage.Read(store) - 4);
     if (LevelButtonControl::Instance) LevelButtonControl::Instance->SetInformationForButton();
     if (ChooseLevel* bars = Bars()) {
         bars->Hide();
@@ -127,8 +127,11 @@ void LoadFailsPopUp::onCreate() {
 void LoadFailsPopUp::ShowPopUp() {
     Mn_Main_UI* ui = mainUI ? mainUI : Mn_Main_UI::instance.get();
     node()->setActive(true);
-    if (!ui) return;
-    StaticFunction::DeactiveBehaviour(ui->levelToPlay, ui->currentLevel);
+    // Opened again while open: still one popup, holding the level it disabled first.
+    if (open_ || !ui) return;
+    open_ = true;
+    heldLevel_ = ui->currentLevel;
+    StaticFunction::DeactiveBehaviour(ui->levelToPlay, heldLevel_);
     SetActive(ui->levelToPlay, false);
     if (ChooseLevel* bars = Bars()) bars->Hide();
 }
@@ -136,10 +139,12 @@ void LoadFailsPopUp::ShowPopUp() {
 void LoadFailsPopUp::HidePopUp() {
     Mn_Main_UI* ui = mainUI ? mainUI : Mn_Main_UI::instance.get();
     if (ui) {
-        StaticFunction::ActiveBehaviour(ui->levelToPlay, ui->currentLevel);
+        StaticFunction::ActiveBehaviour(ui->levelToPlay, open_ ? heldLevel_ : ui->currentLevel);
         SetActive(ui->levelToPlay, true);
         if (ChooseLevel* bars = Bars()) bars->Show();
     }
+    open_ = false;
+    heldLevel_ = -1;
     node()->setActive(false);
 }
 

@@ -51,4 +51,9 @@ public:
     void ShowPopUp();
     void HidePopUp();
     void reflect(eng::FieldVisitor& v) override;
+
+private:
+    // The level the open popup holds: the one it disabled, whatever is current at its close.
+    bool open_ = false;
+    int heldLevel_ = -1;
 };

@@ -16,10 +16,6 @@
 // a scroll view. The strip slides to the page, and only the buttons of the page on screen stay live
 // once it has settled, so nothing off screen takes a press.
 
-namespace {
-constexpr const char* kLevelReached = "levelReached";
-}
-
 Mn_Main_UI* LevelButtonControl::shell() const { return mainUI ? mainUI : Mn_Main_UI::instance.get(); }
 
 void LevelButtonControl::onCreate() {
@@ -79,7 +75,7 @@ void LevelButtonControl::LoadControls() {
     }
 }
 
-int LevelButtonControl::ReachedIndex() const { return scene().store ? scene().store->getInt(kLevelReached, 0) : 0; }
+int LevelButtonControl::ReachedIndex() const { return StoredSettings::levelReached.Read(scene().store); }
 
 void LevelButtonControl::SetInformationForButton() {
     const int reached = ReachedIndex();

@@ -5,12 +5,9 @@
 #include "engine/scene.h"
 #include "engine/store.h"
 #include "game/framework/utilities.h"
+#include "game/shell/main_ui.h"
 
 namespace {
-
-constexpr const char* kMuted = "muted";
-constexpr const char* kIsMuted = "isMuted";
-constexpr const char* kIsVibrate = "isVibrate";
 
 void Bind(eng::Button* b, std::function<void()> action) {
     if (b) b->addListener(std::move(action));
@@ -50,9 +47,13 @@ void SettingsPopUp::GetToggleInfo() {
 void SettingsPopUp::SaveData() {
     eng::Store* store = scene().store;
     if (!store) return;
-    if (!store->hasKey(kMuted)) { store->setInt(kMuted, 0); Load(); }
-    if (!store->hasKey(kIsMuted)) { store->setInt(kIsMuted, 0); _Load(); }
-    if (!store->hasKey(kIsVibrate)) { store->setInt(kIsVibrate, 0); LoadVibrate(); }
+    for (const StoredSetting& s : {StoredSettings::muted, StoredSettings::isMuted, StoredSettings::isVibrate})
+        if (!s.Stored(store)) s.Write(store, s.defaultValue);
+    // Every toggle, and the sound with it, starts as the player left it last time.
+    Load();
+    _Load();
+    LoadVibrate();
+    if ((muted || isMuted) && scene().audio) scene().audio->setPaused(true);
 }
 
 static void PlayState(eng::UiImage* bg, const char* state) {
@@ -108,13 +109,13 @@ void SettingsPopUp::UpdateButtonSoundIcon() { ShowIcons(soundOnIcon, soundOffIco
 void SettingsPopUp::UpdateButtonMusicIcon() { ShowIcons(musicOnIcon, musicOffIcon, isMuted); }
 void SettingsPopUp::UpdateVibrateMusicIcon() { ShowIcons(vibrateOnIcon, vibrateOffIcon, isVibrate); }
 
-void SettingsPopUp::Save() { if (scene().store) scene().store->setInt(kMuted, muted ? 1 : 0); }
-void SettingsPopUp::_Save() { if (scene().store) scene().store->setInt(kIsMuted, isMuted ? 1 : 0); }
-void SettingsPopUp::SaveVibrate() { if (scene().store) scene().store->setInt(kIsVibrate, isVibrate ? 1 : 0); }
+void SettingsPopUp::Save() { StoredSettings::muted.Write(scene().store, muted ? 1 : 0); }
+void SettingsPopUp::_Save() { StoredSettings::isMuted.Write(scene().store, isMuted ? 1 : 0); }
+void SettingsPopUp::SaveVibrate() { StoredSettings::isVibrate.Write(scene().store, isVibrate ? 1 : 0); }
 
-void SettingsPopUp::Load() { if (scene().store) muted = scene().store->getInt(kMuted, 0) == 1; }
-void SettingsPopUp::_Load() { if (scene().store) isMuted = scene().store->getInt(kIsMuted, 0) == 1; }
-void SettingsPopUp::LoadVibrate() { if (scene().store) isVibrate = scene().store->getInt(kIsVibrate, 0) == 1; }
+void SettingsPopUp::Load() { if (scene().store) muted = StoredSettings::muted.Read(scene().store) == 1; }
+void SettingsPopUp::_Load() { if (scene().store) isMuted = StoredSettings::isMuted.Read(scene().store) == 1; }
+void SettingsPopUp::LoadVibrate() { if (scene().store) isVibrate = StoredSettings::isVibrate.Read(scene().store) == 1; }
 
 void SettingsPopUp::Show() { node()->setActive(true); }
 void SettingsPopUp::Hide() { node()->setActive(false); }
