@@ -6,23 +6,26 @@
 // letterboxes the 720 x 1280 frame (a wide window adds black side bands and moves neither the
 // camera's view nor the bars), so this one mapping holds at every window size.
 //
-// Both of the level's scripts are played (wrong attempt, then solution); on every frame while
-// the level is live, these nodes must lie with their whole drawn sprite box in the play area:
-//   - a node either script names (tap, drag, scrub, hold targets, drag destinations, `expect`
-//     active:/inactive:/text: names), with its whole live subtree;
-//   - a touchable node: one with a collider or a behaviour of its own;
+// Both of the level's scripts are played (wrong attempt, then solution). On every frame while
+// the level is live, the drawn pixels (alpha 0.1 and up) of these nodes lie in the play area:
+//   - a node either script names (tap, drag, scrub and hold targets, drag destinations,
+//     `expect` active:/inactive:/text: names), with its whole live subtree;
+//   - a touchable node: one with a collider or an erase/paint mask (`MaskFinger`);
 //   - a node that was not live at the level's start: what the level shows in answer (won
-//     state, monitors, pop-ups);
-//   - the right- and wrong-answer signs;
-//   - the box of every text, a text sprite or a text layer of a composite sprite.
+//     state, monitors, pop-ups, a jump on its way);
+//   - the answer signs (right, wrong, click), wherever the level puts them;
+//   - every text: a text sprite, or a text layer of a composite sprite (its own box).
 // Everything else that is live from the start and nobody touches is decoration (backdrops,
-// props, the floor): it may run under the bars. The pointer marker (`mousePoint`) is exempt.
+// props, the floor): it may run under the bars. Exempt: the pointer marker (`mousePoint`), and
+// a movable object once the player has taken hold of it (it lies where the player puts it).
 //
-// Contrast: every text of the level, once it has been live for 0.3 s (so fades and pop-ins
-// have settled) or when a script ends, is checked against a frame drawn without it and
-// without the screen-space interface (dialogs come and go): at its centre and at four points
-// around it, its colour has a contrast ratio of at least 4.5 : 1 (relative luminance) with
-// what lies behind. The labels of the in-level bars are held to the same ratio.
+// Texts are read once the picture has settled, 0.3 s after the set of shown nodes last
+// changed (and at a script's end): the world is drawn twice, without the screen-space
+// interface, the pointer marker and the signs, each text sprite fresh (unerased) with and
+// without its texts. Behind the letters' pixels, the worst tenth must still give a contrast
+// ratio of at least 4.5 : 1 (relative luminance) with the text's colour, and no more than a
+// fifth of the letters may be hidden by something drawn over them. The labels of the
+// in-level bars are held to the same ratio.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -480,13 +483,17 @@ private:
         auto d = descs_.find(&n);
         auto* sr = n.get<eng::SpriteRenderer>();
         if (d == descs_.end() || !sr || !sr->sprite || !hasText(d->second)) return out;
-        std::vector<TextInSprite> texts;
-        eng::Vec2 whole = sr->sprite->worldSize();
-        if (d->second.contains("text")) {
-            texts.push_back({d->second["text"].get<std::string>(), 0, 0, 1, 1, inkOf(d->second)});
-        } else {
-            collectTexts(d->second, {0, 0}, whole, texts);
+        auto cached = placed_.find(&n);
+        if (cached == placed_.end()) {
+            std::vector<TextInSprite> found;
+            if (d->second.contains("text")) {
+                found.push_back({d->second["text"].get<std::string>(), 0, 0, 1, 1, inkOf(d->second)});
+            } else {
+                collectTexts(d->second, {0, 0}, sr->sprite->worldSize(), found);
+            }
+            cached = placed_.emplace(&n, std::move(found)).first;
         }
+        const std::vector<TextInSprite>& texts = cached->second;
         eng::Vec3 c[4];
         sr->worldCorners(c);
         auto at = [&](float u, float v) {
@@ -542,11 +549,8 @@ private:
         const eng::Camera& cam = rt_.scene.camera;
         for (auto& [n, sr] : hosts) {
             const json& desc = descs_.at(n);
-            std::vector<TextInSprite> placed;
-            if (desc.contains("text")) placed.push_back({desc["text"].get<std::string>(), 0, 0, 1, 1, inkOf(desc)});
-            else collectTexts(desc, {0, 0}, sr->sprite->worldSize(), placed);
             std::vector<TextPiece> pieces = textsOf(*n);
-            for (size_t k = 0; k < pieces.size() && k < placed.size(); ++k) {
+            for (size_t k = 0; k < pieces.size(); ++k) {
                 const TextPiece& t = pieces[k];
                 ++textsChecked_;
                 json alone = {{"text", t.text}};
@@ -610,6 +614,7 @@ private:
     Box area_;
     std::set<std::string> names_;
     std::map<const eng::Node*, json> descs_;
+    mutable std::map<const eng::Node*, std::vector<TextInSprite>> placed_;
     std::string phase_;
     Draw draw_;
     OpaqueCache opaque_;
