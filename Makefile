@@ -1,7 +1,10 @@
-# Quick start: `make play` and `make test`. Everything builds into build/.
+# Quick start: `./play` and `./test` (they install make first), or `make play` and `make test`.
+# Everything builds into build/ (the sanitizer build into build-asan/).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN ?= build-asan
+# Warnings fail the build in CI; elsewhere a newer compiler's new warning should not stop a player.
+WERROR ?= $(if $(CI),ON,OFF)
 
 .PHONY: setup configure build play test test-fast asan bench clean
 
@@ -9,7 +12,7 @@ setup:
 	@tools/setup.sh
 
 configure: setup
-	@cmake --preset default >/dev/null
+	@cmake --preset default -DTRICKBOX_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -26,7 +29,7 @@ test-fast: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 asan: setup
-	@cmake --preset asan >/dev/null
+	@cmake --preset asan -DTRICKBOX_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS) --target trickbox_tests trickbox
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 

@@ -6,15 +6,18 @@
 
 namespace eng {
 
-void Device::vibrate() { ++vibrations; }
+void HeadlessDevice::vibrate() { ++vibrations; }
 
-bool Device::openUrl(const std::string& url) {
+bool HeadlessDevice::openUrl(const std::string& url) {
     openedUrls.push_back(url);
-    if (headless) return true;
-    return SDL_OpenURL(url.c_str()) == 0;
+    return true;
 }
 
-bool Device::internetReachable() const { return !offline && anyNetworkInterfaceUp(); }
+bool HeadlessDevice::internetReachable() const { return !offline && anyNetworkInterfaceUp(); }
+
+bool DesktopDevice::openUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+
+bool DesktopDevice::internetReachable() const { return !offline && anyNetworkInterfaceUp(); }
 
 bool anyNetworkInterfaceUp() {
     ifaddrs* list = nullptr;

@@ -7,20 +7,23 @@
 
 namespace eng {
 
-Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Device> dev)
+    : device(std::move(dev)), options_(std::move(options)) {
     scene.log.setEcho(options_.echoLog);
     scene.time.fixedStep = options_.fixedStep;
     scene.random.seed(options_.seed);
     resources.roots = options_.contentRoots;
     if (resources.roots.empty()) resources.roots = {TRICKBOX_CONTENT_DIR};
-    device.offline = options_.offline;
-    device.headless = options_.headless;
+    if (!device) {
+        if (options_.headless) device = std::make_unique<HeadlessDevice>(options_.offline);
+        else device = std::make_unique<DesktopDevice>(options_.offline);
+    }
     std::string dir = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
     store = std::make_unique<Store>(dir, [this](const std::string& line) { scene.log.info(line); });
     audio = options_.realAudio ? makeMixerAudio() : makeTrackingAudio();
     scene.audio = audio.get();
     scene.store = store.get();
-    scene.device = &device;
+    scene.device = device.get();
     scene.resources = &resources;
 }
 

@@ -25,15 +25,18 @@ struct RuntimeOptions {
 // Everything a running game needs: the scene and the services behind it.
 class Runtime {
 public:
-    explicit Runtime(RuntimeOptions options = {});
+    // Without a device of its own: the headless stand-in for headless runs, else the desktop's.
+    explicit Runtime(RuntimeOptions options = {}, std::unique_ptr<Device> device = nullptr);
     ~Runtime();
 
     Scene scene;
     Resources resources;
-    Device device;
+    std::unique_ptr<Device> device;
     std::unique_ptr<Store> store;
     std::unique_ptr<AudioServer> audio;
     const RuntimeOptions& options() const { return options_; }
+    // The stand-in's records, or null when the device is another kind.
+    HeadlessDevice* headlessDevice() { return dynamic_cast<HeadlessDevice*>(device.get()); }
 
     // Loads a scene file (a resource path or a file path) at the top of the scene and wakes it.
     Node* load(const std::string& pathOrFile);

@@ -165,9 +165,10 @@ int Store::open(const std::string& file, std::string& reason) {
     if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
 
     char* err = nullptr;
-    rc = sqlite3_exec(db_, (std::string("BEGIN;") + kSchema + "PRAGMA user_version=" +
-                            std::to_string(kSchemaVersion) + ";COMMIT;").c_str(),
-                      nullptr, nullptr, &err);
+    std::string script = "BEGIN;";
+    script += kSchema;
+    script += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
+    rc = sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         std::string what = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);

@@ -1,15 +1,19 @@
 // Device services, random numbers and the singleton slots.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/device.h"
 #include "engine/node.h"
 #include "engine/random.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
 
 using namespace eng;
 
 TEST(Device, OfflineForcesUnreachableAndLinksAreRecordedHeadless) {
-    Device d;
+    HeadlessDevice d;
     d.offline = true;
     EXPECT_FALSE(d.internetReachable());
     d.offline = false;
@@ -20,6 +24,53 @@ TEST(Device, OfflineForcesUnreachableAndLinksAreRecordedHeadless) {
     d.vibrate();
     d.vibrate();
     EXPECT_EQ(d.vibrations, 2);
+}
+
+TEST(Device, DesktopOfflineForcesUnreachable) {
+    DesktopDevice d(true);
+    EXPECT_FALSE(d.internetReachable());
+    d.offline = false;
+    EXPECT_EQ(d.internetReachable(), anyNetworkInterfaceUp());
+}
+
+static std::string freshDataDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-device-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    return made ? std::string(made) : tmpl;
+}
+
+TEST(Device, RuntimePicksTheDeviceForItsRunAndTheSceneUsesIt) {
+    {
+        Runtime rt({.headless = true, .dataDir = freshDataDir(), .offline = true, .echoLog = false});
+        HeadlessDevice* d = rt.headlessDevice();
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->offline);
+        EXPECT_EQ(rt.scene.device, d);
+    }
+    {
+        Runtime rt({.headless = false, .dataDir = freshDataDir(), .offline = true, .echoLog = false});
+        EXPECT_EQ(rt.headlessDevice(), nullptr);
+        auto* d = dynamic_cast<DesktopDevice*>(rt.device.get());
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->offline);
+        EXPECT_EQ(rt.scene.device, d);
+    }
+    {
+        // A platform port brings its own.
+        struct PortDevice : Device {
+            int buzzes = 0;
+            void vibrate() override { ++buzzes; }
+            bool openUrl(const std::string&) override { return false; }
+            bool internetReachable() const override { return true; }
+        };
+        auto own = std::make_unique<PortDevice>();
+        PortDevice* port = own.get();
+        Runtime rt({.headless = true, .dataDir = freshDataDir(), .offline = true, .echoLog = false}, std::move(own));
+        EXPECT_EQ(rt.headlessDevice(), nullptr);
+        ASSERT_EQ(rt.scene.device, port);
+        rt.scene.device->vibrate();
+        EXPECT_EQ(port->buzzes, 1);
+    }
 }
 
 TEST(Random, ClosedRangeAndSeeded) {

@@ -82,7 +82,7 @@ struct FakeAdSdk : eng::sdk::AdSdk {
     eng::sdk::ErrorInfo error() const { return {eng::sdk::ErrorCode::NoFill, "none"}; }
 };
 
-struct FakeDevice : eng::Device {
+struct FakeDevice : eng::HeadlessDevice {
     bool reachable = true;
     bool internetReachable() const override { return reachable; }
 };
@@ -593,8 +593,8 @@ TEST(Connectivity, AnswersFromTheReachabilityReportAlone) {
     device.reachable = false;
     EXPECT_FALSE(CheckInternet::IsConnectionNetwork());
     // The scene's own device: --offline reads as unreachable.
-    CheckInternet::device = &rt.device;
-    rt.device.offline = true;
+    CheckInternet::device = rt.device.get();
+    rt.headlessDevice()->offline = true;
     EXPECT_FALSE(CheckInternet::IsConnectionNetwork());
 }
 

@@ -214,7 +214,7 @@ TEST(ShellFlow, TapOnTheDecoyAndAMissedDropAreWrongAnswers) {
     s.press(s.node("Decoy")->position());
     s.release(s.node("Decoy")->position());
     EXPECT_EQ(Mn_Tick_Sign::failTicksShown, 1);
-    EXPECT_EQ(s.rt.device.vibrations, 1);
+    EXPECT_EQ(s.rt.headlessDevice()->vibrations, 1);
     s.rt.runSeconds(0.5);
     s.drag(gift, {0, 3.0f, 0});
     EXPECT_EQ(Mn_Tick_Sign::failTicksShown, 2);

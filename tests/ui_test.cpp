@@ -332,7 +332,7 @@ TEST(LevelEnd, ScriptedWinOnTheMainSceneShowsTheInterstitialThenTheNextLevel) {
     eng::Runtime rt({.headless = true, .dataDir = freshDir(), .contentRoots = {TRICKBOX_CONTENT_DIR}, .echoLog = false});
     LoadMainScene(rt);
     // Online whatever this machine's network, so the banner is shown too.
-    struct OnlineDevice : eng::Device {
+    struct OnlineDevice : eng::HeadlessDevice {
         bool internetReachable() const override { return true; }
     } online;
     CheckInternet::device = &online;
@@ -398,8 +398,8 @@ TEST(RateUs, ThirdStarFirstEnablesSubmitWhichOpensTheStoreAndClosesASecondLater)
     EXPECT_EQ(rate->countStars, 3);
     EXPECT_TRUE(g.node("submitBtn")->get<eng::Button>()->interactable);
     g.tap("submitBtn");
-    ASSERT_EQ(g.rt.device.openedUrls.size(), 1u);
-    EXPECT_EQ(g.rt.device.openedUrls[0], "market://details?id=com.trickbox.game/");
+    ASSERT_EQ(g.rt.headlessDevice()->openedUrls.size(), 1u);
+    EXPECT_EQ(g.rt.headlessDevice()->openedUrls[0], "market://details?id=com.trickbox.game/");
     EXPECT_TRUE(g.live("RateUsDialog"));
     g.rt.runSeconds(0.8);
     EXPECT_TRUE(g.live("RateUsDialog"));

@@ -1,0 +1,40 @@
+# The README's figures and lists, checked against what they describe. Included by CMakeLists.txt
+# at configure time; run as `cmake -DCHECK=levels|options ... -P readme.cmake` it does one check.
+if(CMAKE_SCRIPT_MODE_FILE)
+  file(READ "${README}" readme)
+  if(CHECK STREQUAL "levels")
+    file(STRINGS "${ORDER}" entries REGEX "[^ \t]")
+    list(LENGTH entries count)
+    if(NOT readme MATCHES "has ([0-9]+) levels")
+      message(FATAL_ERROR "README.md does not say how many levels the game has (\"has N levels\")")
+    endif()
+    if(NOT CMAKE_MATCH_1 EQUAL count)
+      message(FATAL_ERROR "README.md says ${CMAKE_MATCH_1} levels; ${ORDER} lists ${count}")
+    endif()
+  elseif(CHECK STREQUAL "options")
+    execute_process(COMMAND "${BIN}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "trickbox --help exited with ${rc}")
+    endif()
+    string(REGEX MATCHALL "(^|\n)  --[a-z-]+" options "${help}")
+    list(LENGTH options n)
+    if(n LESS 10)
+      message(FATAL_ERROR "only ${n} options found in trickbox --help:\n${help}")
+    endif()
+    foreach(o ${options})
+      string(STRIP "${o}" o)
+      string(FIND "${readme}" "`${o}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "README.md does not list ${o} (from trickbox --help)")
+      endif()
+    endforeach()
+  endif()
+  return()
+endif()
+
+add_test(NAME readme_level_count
+         COMMAND ${CMAKE_COMMAND} -DCHECK=levels -DREADME=${CMAKE_SOURCE_DIR}/README.md
+                 -DORDER=${CMAKE_SOURCE_DIR}/content/levels/order.txt -P ${CMAKE_CURRENT_LIST_FILE})
+add_test(NAME readme_lists_every_option
+         COMMAND ${CMAKE_COMMAND} -DCHECK=options -DREADME=${CMAKE_SOURCE_DIR}/README.md
+                 "-DBIN=$<TARGET_FILE:trickbox>" -P ${CMAKE_CURRENT_LIST_FILE})
