@@ -537,10 +537,10 @@ TEST(Settings, TogglesSurviveARestartAndVibrationFollowsItsToggle) {
         EXPECT_EQ(g.node("vibrateOnIcon")->get<eng::UiImage>()->enabled(), !c.isVibrate);
         g.tap("LevelButton1");
         g.rt.runSeconds(0.5);
-        int before = g.rt.device.vibrations;
+        int before = g.rt.headlessDevice()->vibrations;
         eng::Vec3 decoy = g.rt.scene.camera.worldToScreen(g.node("Decoy")->position());
         g.tap(eng::Vec2{decoy.x, decoy.y});
-        EXPECT_EQ(g.rt.device.vibrations - before, c.vibrations);
+        EXPECT_EQ(g.rt.headlessDevice()->vibrations - before, c.vibrations);
     }
 }
 
