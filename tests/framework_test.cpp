@@ -13,21 +13,18 @@
 #include "game/erase/mask_finger.h"
 #include "game/framework/utilities.h"
 
+#include "tests/level_harness.h"
+
 namespace {
 
-std::string freshDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-fw-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
+std::string freshDir() { return harness::freshDir("fw"); }
 
 eng::RuntimeOptions testOptions() {
     return {.headless = true, .dataDir = freshDir(),
             .contentRoots = {TRICKBOX_TEST_CONTENT_DIR, TRICKBOX_CONTENT_DIR}, .echoLog = false};
 }
 
-// World position -> logical screen pixels for the default camera.
-eng::Vec2 screenAt(float x, float y) { return {360 + 100 * x, 640 + 100 * y}; }
+using harness::screenAt;
 
 // A draggable-object script that records what the base hands it.
 class Recorder : public CheckClick {
