@@ -1,6 +1,8 @@
 // Levels 6, 6v2, 7, 8, 9, 9v2 and 9Hard on the real main scene, driven through the real input path.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "engine/anim.h"
@@ -23,9 +25,25 @@ const eng::Vec3 kEmptySpot{3.0f, 3.6f, 0};
 
 int erasedPixels(eng::Node* n) { return harness::erasedCount(n); }
 
+// "1.01" -> "1_01": test names hold letters, digits and underscores only.
+std::string numberName(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    std::string out = buf;
+    for (char& c : out)
+        if (c == '.' || c == '-') c = '_';
+    return out;
+}
+
 // ---- Level 6: the magnifier counts when its centre is within disCheckKey of the key ----
 
 struct MagnifierCase { float offset; bool wins; };
+void PrintTo(const MagnifierCase& c, std::ostream* os) {
+    *os << "released " << c.offset << " from the key, " << (c.wins ? "wins" : "does nothing");
+}
+std::string magnifierName(const ::testing::TestParamInfo<MagnifierCase>& info) {
+    return "Offset" + numberName(info.param.offset) + (info.param.wins ? "_Wins" : "_DoesNothing");
+}
 
 class Level6Distance : public ::testing::TestWithParam<MagnifierCase> {};
 
@@ -67,7 +85,7 @@ TEST_P(Level6Distance, ReleaseAtDisCheckKeyWinsAndBeyondDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundary, Level6Distance,
-                         ::testing::Values(MagnifierCase{1.0f, true}, MagnifierCase{1.01f, false}));
+                         ::testing::Values(MagnifierCase{1.0f, true}, MagnifierCase{1.01f, false}), magnifierName);
 
 TEST(Level6, ReleasingAnywhereButOnTheKeyLeavesTheLevelAsItIs) {
     Game g;
@@ -87,6 +105,12 @@ TEST(Level6, ReleasingAnywhereButOnTheKeyLeavesTheLevelAsItIs) {
 // ---- Level 6v2: rubbing out the ball as well as the weight never passes ----
 
 struct DumbbellCase { uint64_t seed; bool ballToo; };
+void PrintTo(const DumbbellCase& c, std::ostream* os) {
+    *os << "seed " << c.seed << (c.ballToo ? ", weight and ball erased" : ", weight alone erased");
+}
+std::string dumbbellName(const ::testing::TestParamInfo<DumbbellCase>& info) {
+    return "Seed" + std::to_string(info.param.seed) + (info.param.ballToo ? "_BallToo" : "_WeightAlone");
+}
 
 class Level6v2Random : public ::testing::TestWithParam<DumbbellCase> {};
 
@@ -123,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Level6v2Random,
                          ::testing::Values(DumbbellCase{1, true}, DumbbellCase{2, true}, DumbbellCase{7, true},
                                            DumbbellCase{42, true}, DumbbellCase{1234, true},
                                            DumbbellCase{99991, true}, DumbbellCase{1, false},
-                                           DumbbellCase{42, false}));
+                                           DumbbellCase{42, false}),
+                         dumbbellName);
 
 TEST(Level6v2, TooLittleOfTheWeightFailsAndRestores) {
     Game g;
@@ -277,7 +302,10 @@ TEST_P(Level9Taps, EachTapStartsATweenAndEndsInAHandOver) {
     EXPECT_FALSE(g.find("ShowCamera")->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleAndDouble, Level9Taps, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(SingleAndDouble, Level9Taps, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + (info.param == 1 ? "Tap" : "Taps");
+                         });
 
 TEST(Level9, TapsElsewhereDoNothing) {
     Game g;
@@ -293,6 +321,13 @@ TEST(Level9, TapsElsewhereDoNothing) {
 // ---- Level 9v2 and 9Hard: the erase thresholds ----
 
 struct ThresholdCase { std::string level, sprite; double share; bool wins; int failTicks; };
+void PrintTo(const ThresholdCase& c, std::ostream* os) {
+    *os << c.level << " " << c.sprite << " erased to " << c.share << (c.wins ? ": wins" : ": fails");
+}
+std::string thresholdName(const ::testing::TestParamInfo<ThresholdCase>& info) {
+    const ThresholdCase& c = info.param;
+    return c.level + "_" + c.sprite + "_" + numberName(c.share) + (c.wins ? "_Wins" : "_Fails");
+}
 
 class ErasedShare : public ::testing::TestWithParam<ThresholdCase> {};
 
@@ -313,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, ErasedShare,
                          ::testing::Values(ThresholdCase{"Level9v2", "CactusSpines", 0.69, false, 1},
                                            ThresholdCase{"Level9v2", "CactusSpines", 0.70, true, 0},
                                            ThresholdCase{"Level9Hard", "snailBody", 0.89, false, 0},
-                                           ThresholdCase{"Level9Hard", "snailBody", 0.90, true, 0}));
+                                           ThresholdCase{"Level9Hard", "snailBody", 0.90, true, 0}),
+                         thresholdName);
 
 TEST(Level9Hard, TheShellRollsToTheFinishAndComesBackOnReset) {
     Game g;
