@@ -23,10 +23,12 @@ Node* paintable(Scene& s, const char* name, int w, int h, Vec3 corner, Rgba8 fil
 
 int countErased(MaskFinger* mf) { return erase::CountErased(mf->tempTexture->pixels(), mf->GetTotalPixel()); }
 
-bool erasedAt(MaskFinger* mf, int x, int y) {
+erase::Rgba8Px pixelAt(MaskFinger* mf, int x, int y) {
     const uint8_t* p = mf->tempTexture->pixels() + 4 * (x + mf->tempTexture->width() * y);
-    return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0;
+    return {p[0], p[1], p[2], p[3]};
 }
+
+bool erasedAt(MaskFinger* mf, int x, int y) { return pixelAt(mf, x, y) == erase::kErasedMarker; }
 
 struct EraseFixture : ::testing::Test {
     Scene s;
@@ -215,4 +217,81 @@ TEST_F(EraseFixture, PinchScalesInFixedStepsBetweenBounds) {
     s.step(1.0 / 90);
     frame(150, 500);
     EXPECT_EQ(n->localScale(), (Vec3{0.5f, 0.5f, 1}));
+}
+
+// A paintable sprite whose scene sets no colour must still leave paint the player sees, and
+// that paint must never pass for rubbed-out pixels.
+TEST_F(EraseFixture, PaintWithoutAChosenColourIsVisibleAndNeverCountsAsErased) {
+    Node* n = paintable(s, "canvas", 60, 40, {0, 0, 0});
+    auto* mf = n->add<MaskFinger>();
+    mf->MakeOverMask = true;
+    mf->SetColor = true;
+    s.awaken(n);
+    tap(screenOf({0, 0, 0}, 30, 20));
+    const erase::Rgba8Px painted = pixelAt(mf, 30, 20);
+    EXPECT_NE(painted.a, 0) << "paint must be visible";
+    EXPECT_NE(painted, erase::kErasedMarker);
+    EXPECT_EQ(countErased(mf), 0);
+    EXPECT_FALSE(Mn_CheckTexture::CheckTexture_Removed(n, 0.01f));
+    EXPECT_TRUE(Mn_CheckTexture::CheckTexture_HaveColor(n, 1));
+    // A restore of erased pixels takes nothing of the paint away.
+    const int visible = mf->CountPixelColor();
+    mf->ResetTextureDraw();
+    EXPECT_EQ(mf->CountPixelColor(), visible);
+    EXPECT_EQ(pixelAt(mf, 30, 20), painted);
+}
+
+// Erasing still writes exactly the marker, whatever colour the scene left in the field.
+TEST_F(EraseFixture, ErasingWritesTheMarkerWhateverColourIsSet) {
+    Node* n = paintable(s, "pic", 60, 40, {0, 0, 0});
+    auto* mf = n->add<MaskFinger>();
+    mf->choseColorSet = {1, 0, 0, 1};
+    s.awaken(n);
+    tap(screenOf({0, 0, 0}, 30, 20));
+    EXPECT_TRUE(erasedAt(mf, 30, 20));
+}
+
+// A MaskFinger on a node without a usable sprite logs one error naming the node and then
+// stays out of the way: no crash on set-up, mapping, strokes, restores or checks.
+TEST_F(EraseFixture, MaskWithoutASpriteIsAnErrorNotACrash) {
+    enum class Missing { Renderer, Sprite, Texture };
+    for (Missing what : {Missing::Renderer, Missing::Sprite, Missing::Texture}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        Scene scene;
+        scene.log.setEcho(false);
+        Node* level = scene.createNode("SomeLevel");
+        Node* n = scene.createNode("Ghost", level);
+        if (what != Missing::Renderer) {
+            auto* sr = n->add<SpriteRenderer>();
+            if (what == Missing::Texture) sr->sprite = std::make_shared<Sprite>();
+        }
+        auto* mf = n->add<MaskFinger>();
+        Vec2 before = mf->GetPoinOnTexture({0, 0, 0});  // before set-up
+        EXPECT_EQ(before.x, -2147483648.0f);
+        scene.awaken(level);
+        bool named = false;
+        for (auto& line : scene.log.lines())
+            named |= line.level == Log::Level::Error && line.text.find("SomeLevel/Ghost") != std::string::npos;
+        EXPECT_TRUE(named) << "the error names the node and its level";
+        Vec2 p = mf->GetPoinOnTexture({0, 0, 0});
+        EXPECT_EQ(p.x, -2147483648.0f);
+        EXPECT_EQ(p.y, -2147483648.0f);
+        scene.input.pointerDown({360, 640});
+        scene.step(1.0 / 90);
+        scene.input.pointerUp({360, 640});
+        scene.step(1.0 / 90);
+        mf->ResetTexture();
+        mf->ResetTextureParallel();
+        mf->ResetTextureDraw();
+        mf->CleanTexture();
+        EXPECT_FALSE(Mn_CheckTexture::CheckTexture_Removed(n, 0));
+        EXPECT_FALSE(Mn_CheckTexture::CheckTexture_HaveColor(n, 0));
+        EXPECT_EQ(mf->GetTotalPixel(), 0);
+    }
+}
+
+TEST(ConvertSpriteToTexture, SpriteWithoutATextureGivesAnEmptyTexture) {
+    auto tex = Mn_CheckTexture::ConvertSpriteToTexture(Sprite{});
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->width() * tex->height(), 0);
 }

@@ -13,21 +13,18 @@
 #include "game/erase/mask_finger.h"
 #include "game/framework/utilities.h"
 
+#include "tests/level_harness.h"
+
 namespace {
 
-std::string freshDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-fw-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
+std::string freshDir() { return harness::freshDir("fw"); }
 
 eng::RuntimeOptions testOptions() {
     return {.headless = true, .dataDir = freshDir(),
             .contentRoots = {TRICKBOX_TEST_CONTENT_DIR, TRICKBOX_CONTENT_DIR}, .echoLog = false};
 }
 
-// World position -> logical screen pixels for the default camera.
-eng::Vec2 screenAt(float x, float y) { return {360 + 100 * x, 640 + 100 * y}; }
+using harness::screenAt;
 
 // A draggable-object script that records what the base hands it.
 class Recorder : public CheckClick {
@@ -441,7 +438,7 @@ TEST(SceneUtilities, PoolMakersCopyInOrderUnderTheRightParent) {
     Fixture f;
     auto tpl = f.rt.resources.loadTemplate("TickIcon/TickWin/TickWin");
     eng::Node* holder = f.scene.createNode("Holder");
-    auto active = Base_Pooling::Pooling_Objects_Active(*tpl, 3, holder);
+    auto active = Base_Pooling::Pooling_Objects_Active(*tpl, 3, f.scene, holder);
     ASSERT_EQ(active.size(), 3u);
     EXPECT_EQ(holder->children(), active);
     for (eng::Node* n : active) EXPECT_TRUE(n->activeSelf());
@@ -451,8 +448,79 @@ TEST(SceneUtilities, PoolMakersCopyInOrderUnderTheRightParent) {
         EXPECT_EQ(n->parent(), nullptr);
         EXPECT_FALSE(n->activeSelf());
     }
-    EXPECT_TRUE(Base_Pooling::Pooling_Objects_Active(*tpl, 0, holder).empty());
+    EXPECT_TRUE(Base_Pooling::Pooling_Objects_Active(*tpl, 0, f.scene, holder).empty());
     EXPECT_TRUE(Base_Pooling::Pooling_Objects_InActive(*tpl, -1, f.scene).empty());
+}
+
+// A pool asked for under a parent that is missing is still made, at the top of the scene, and
+// the log says which pool lost its parent.
+TEST(SceneUtilities, PoolMakersWithAnEmptyParentStillMakeThePoolAndSaySo) {
+    struct Case { bool active; };
+    for (Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.active ? "active" : "inactive");
+        Fixture f;
+        auto tpl = f.rt.resources.loadTemplate("TickIcon/TickWin/TickWin");
+        auto pool = c.active ? Base_Pooling::Pooling_Objects_Active(*tpl, 2, f.scene, nullptr)
+                             : Base_Pooling::Pooling_Objects_InActive(*tpl, 2, f.scene, nullptr);
+        ASSERT_EQ(pool.size(), 2u);
+        for (eng::Node* n : pool) {
+            EXPECT_EQ(n->parent(), nullptr);
+            EXPECT_EQ(n->activeSelf(), c.active);
+        }
+        bool said = false;
+        for (auto& line : f.scene.log.lines())
+            said |= line.level == eng::Log::Level::Error && line.text.find("TickWin") != std::string::npos &&
+                    line.text.find("no parent") != std::string::npos;
+        EXPECT_TRUE(said);
+    }
+}
+
+// A look-up that finds nothing stays empty, and is logged and recorded with the node's name
+// and the level it was made for; hits are neither.
+TEST(SceneUtilities, GetChildMissesAreLoggedAndRecordedWithTheLevel) {
+    Fixture f;  // root "Level" carries a Level
+    eng::Node* room = f.scene.createNode("Room", f.root);
+    f.scene.createNode("Lamp", room);
+    eng::Node* outside = f.scene.createNode("Outside");
+    Get_Child_Obj::misses.clear();
+
+    EXPECT_NE(Get_Child_Obj::Get_Child(room, "Lamp"), nullptr);
+    EXPECT_TRUE(Get_Child_Obj::misses.empty());
+
+    struct Case { const eng::Node* parent; const char* name; const char* level; const char* under; };
+    const Case cases[] = {
+        {room, "Lamb", "Level", "Level/Room"},
+        {f.root, "lamp", "Level", "Level"},
+        {outside, "Lamp", "", "Outside"},
+        {nullptr, "Lamp", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Get_Child_Obj::Get_Child(c.parent, c.name), nullptr) << c.name;
+    ASSERT_EQ(Get_Child_Obj::misses.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(Get_Child_Obj::misses[i].node, cases[i].name);
+        EXPECT_EQ(Get_Child_Obj::misses[i].level, cases[i].level);
+        EXPECT_EQ(Get_Child_Obj::misses[i].under, cases[i].under);
+    }
+    EXPECT_TRUE(f.scene.log.contains("Level: no node named \"Lamb\" under Level/Room"));
+    EXPECT_TRUE(f.scene.log.contains("no node named \"Lamp\" under Outside"));
+    Get_Child_Obj::misses.clear();
+}
+
+// Without its sign templates the sign service logs what is missing and drops every request.
+TEST(TickSigns, MissingTemplatesAreAnErrorAndRequestsAreDropped) {
+    eng::Scene bare;  // no resources at all
+    bare.log.setEcho(false);
+    eng::Node* n = bare.createNode("Signs");
+    auto* signs = n->add<Mn_Tick_Sign>();
+    eng::Node* at = bare.createNode("At");
+    bare.awaken(n);
+    EXPECT_TRUE(bare.log.contains("Mn_Tick_Sign: no resources to load TickIcon/TickWin/TickWin"));
+    EXPECT_TRUE(signs->listTickWin.empty());
+    const int wins = Mn_Tick_Sign::winTicksShown;
+    signs->SetTickWin(at);
+    signs->SetTickFail(at);
+    signs->SetTickClick({0, 0, 0});
+    EXPECT_EQ(Mn_Tick_Sign::winTicksShown, wins);
 }
 
 TEST(SceneUtilities, DefaultPositionsRecordAndRestoreWithShortLists) {

@@ -1,11 +1,6 @@
 // Levels 1, 2, 3, 4v2 and 5v2 on the real main scene, driven through the real input path.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "engine/runtime.h"
@@ -14,110 +9,18 @@
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
-#include "game/shell/script_host.h"
+#include "tests/level_harness.h"
 
 namespace {
 
-std::string freshDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-lv15-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
-
-// World position -> logical screen pixels for the default camera.
-eng::Vec2 screenAt(eng::Vec3 world) { return {360 + 100 * world.x, 640 + 100 * world.y}; }
+using harness::erasedCount;
+using harness::eraseExactly;
+using harness::pixelsFor;
+using harness::pristine;
+using LevelsOneToFive = harness::LevelTest;
 
 // A spot inside the play area that no collider covers in these levels.
 const eng::Vec3 kEmptySpot{3.5f, 2.7f, 0};  // below the question card, clear of the art
-
-struct LevelsOneToFive : ::testing::Test {
-    eng::Runtime rt{{.headless = true, .dataDir = freshDir(), .echoLog = false}};
-    std::unique_ptr<eng::ScriptHost> host;
-
-    void SetUp() override {
-        LoadMainScene(rt);
-        host = MakeGameScriptHost(rt);
-        rt.runFrames(2);
-    }
-
-    eng::Node* choose(const std::string& levelClass) {
-        EXPECT_TRUE(host->chooseLevelByClass(levelClass)) << levelClass;
-        rt.runFrames(2);  // creation, then the first frame
-        eng::Node* level = host->activeLevel();
-        EXPECT_NE(level, nullptr);
-        return level;
-    }
-    eng::Node* find(const std::string& name) {
-        eng::Node* n = host->activeLevel() ? host->activeLevel()->find(name) : nullptr;
-        EXPECT_NE(n, nullptr) << name;
-        return n;
-    }
-    MaskFinger* mask(const std::string& name) {
-        eng::Node* n = find(name);
-        MaskFinger* m = n ? n->get<MaskFinger>() : nullptr;
-        EXPECT_NE(m, nullptr) << name;
-        return m;
-    }
-    void tap(eng::Vec3 world) {
-        rt.scene.input.pointerDown(screenAt(world));
-        rt.step();
-        rt.scene.input.pointerUp(screenAt(world));
-        rt.step();
-    }
-    // A tap in the middle of a node: it becomes the pressed node of the draggable-object scripts.
-    void tapOn(eng::Node* n) {
-        auto* sr = n->get<eng::SpriteRenderer>();
-        tap(sr ? sr->worldBounds().center() : n->position());
-    }
-    void waitSeconds(double s) { rt.runSeconds(s); }
-    eng::Node* live(const std::string& name) {
-        for (eng::Node* r : rt.scene.roots())
-            if (eng::Node* n = r->find(name); n && n->activeInHierarchy()) return n;
-        return nullptr;
-    }
-    // The player's way on from a won level: the dialog's next button, closing an interstitial.
-    void leaveCompletedLevel() {
-        ASSERT_NE(live("goNextLvlBtn"), nullptr) << "no level-complete dialog";
-        auto r = eng::playScript(rt, host.get(), nlohmann::json::parse(R"([{"press": "goNextLvlBtn"}])"));
-        ASSERT_EQ(r.exitCode, 0) << r.message;
-        for (int frame = 0; frame < 90 * 40 && live("goNextLvlBtn"); ++frame) {
-            if (live("HouseInterstitial") && live("adCloseButton"))
-                eng::playScript(rt, host.get(), nlohmann::json::parse(R"([{"press": "HouseInterstitial/adCloseButton"}])"));
-            rt.step();
-        }
-        ASSERT_EQ(live("goNextLvlBtn"), nullptr);
-    }
-
-    // Marks exactly `count` visible pixels of the sprite as erased, from the first pixel on.
-    static void eraseExactly(MaskFinger* m, int count) {
-        uint8_t* px = m->tempTexture->pixels();
-        for (int i = 0, n = m->GetTotalPixel(); i < n && count > 0; ++i) {
-            if (px[4 * i + 3] == 0) continue;
-            px[4 * i] = 0, px[4 * i + 1] = 0, px[4 * i + 2] = 1, px[4 * i + 3] = 0;
-            --count;
-        }
-        m->tempTexture->upload();
-    }
-    // The fewest erased pixels that reach `percent` of the sprite's visible pixels.
-    static int pixelsFor(MaskFinger* m, float percent) {
-        int n = 0;
-        while (static_cast<float>(n) / static_cast<float>(m->countPixelHaveColor) * 100.0f < percent) ++n;
-        return n;
-    }
-    static int erasedCount(MaskFinger* m) {
-        const uint8_t* px = m->tempTexture->pixels();
-        int erased = 0;
-        for (int i = 0, n = m->GetTotalPixel(); i < n; ++i)
-            erased += px[4 * i] == 0 && px[4 * i + 1] == 0 && px[4 * i + 2] == 1 && px[4 * i + 3] == 0;
-        return erased;
-    }
-    static bool pristine(MaskFinger* m) {
-        return std::memcmp(m->tempTexture->pixels(), m->ResetTextureClone->pixels(),
-                           static_cast<size_t>(m->GetTotalPixel()) * 4) == 0;
-    }
-    static eng::Vec3 failSignAt() { return Mn_Tick_Sign::instance->listTickFail.front()->position(); }
-    static eng::Vec3 winSignAt() { return Mn_Tick_Sign::instance->listTickWin.front()->position(); }
-};
 
 void expectNear(eng::Vec3 a, eng::Vec3 b) {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
@@ -251,12 +154,10 @@ TEST_F(LevelsOneToFive, Level3CurtainFallsBackSilentlyAndTheThiefAppearsAtHisPla
 }
 
 struct Level4Fixture : LevelsOneToFive {
-    eng::Node* level = nullptr;
     eng::Node* table = nullptr;
     eng::Node* dot = nullptr;
     void SetUp() override {
-        LevelsOneToFive::SetUp();
-        level = choose("Level4v2");
+        choose("Level4v2");
         table = find("table");
         dot = find("yellowpoint");
     }

@@ -1,10 +1,8 @@
 // Levels 6, 6v2, 7, 8, 9, 9v2 and 9Hard on the real main scene, driven through the real input path.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "engine/anim.h"
@@ -15,122 +13,37 @@
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
-#include "game/shell/script_host.h"
+#include "tests/level_harness.h"
 
 namespace {
 
-std::string freshDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-lv69-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
-
-eng::Vec2 screenAt(eng::Vec3 world) { return {360 + 100 * world.x, 640 + 100 * world.y}; }
+using harness::eraseShare;
+using Game = harness::LevelGame;
 
 // Under the question bar: no collider and no erasable sprite of these levels is there.
 const eng::Vec3 kEmptySpot{3.5f, 2.7f, 0};  // below the question card, clear of the art
 
-void eraseShare(eng::Node* n, double share);
+int erasedPixels(eng::Node* n) { return harness::erasedCount(n); }
 
-class Game {
-public:
-    explicit Game(uint64_t seed = 1) : rt(options(seed)) {
-        LoadMainScene(rt);
-        host = MakeGameScriptHost(rt);
-        rt.runFrames(2);
-    }
-
-    eng::Runtime rt;
-    std::unique_ptr<eng::ScriptHost> host;
-    eng::Node* level = nullptr;  // the level last chosen; stays valid once the shell hides it
-
-    static eng::RuntimeOptions options(uint64_t seed) {
-        eng::RuntimeOptions o;
-        o.headless = true;
-        o.dataDir = freshDir();
-        o.seed = seed;
-        o.echoLog = false;
-        return o;
-    }
-
-    void play(const nlohmann::json& steps) {
-        auto r = eng::playScript(rt, host.get(), steps);
-        ASSERT_EQ(r.exitCode, 0) << r.message;
-    }
-    void choose(const std::string& levelClass) {
-        ASSERT_TRUE(host->chooseLevelByClass(levelClass)) << levelClass;
-        rt.runFrames(2);
-        level = host->activeLevel();
-        ASSERT_NE(level, nullptr);
-    }
-    eng::Node* find(const std::string& name) {
-        eng::Node* n = level ? Get_Child_Obj::Get_Child(level, name) : nullptr;
-        EXPECT_NE(n, nullptr) << name;
-        return n;
-    }
-    // A press on `sprite` (so it is the pressed node), its erased share topped up to `share`
-    // while the finger is down, then the release.
-    void rubTo(eng::Node* sprite, double share) {
-        const eng::Vec2 at = screenAt(sprite->get<eng::SpriteRenderer>()->worldBounds().center());
-        rt.scene.input.pointerDown(at);
-        rt.step();
-        eraseShare(sprite, share);
-        rt.scene.input.pointerUp(at);
-        rt.step();
-    }
-    void tap(eng::Vec3 world) {
-        rt.scene.input.pointerDown(screenAt(world));
-        rt.step();
-        rt.scene.input.pointerUp(screenAt(world));
-        rt.step();
-    }
-    // Press, one held move to `to`, release there.
-    void drag(eng::Vec3 from, eng::Vec3 to) {
-        rt.scene.input.pointerDown(screenAt(from));
-        rt.step();
-        rt.scene.input.pointerMove(screenAt(to));
-        rt.step();
-        rt.scene.input.pointerUp(screenAt(to));
-        rt.step();
-    }
-};
-
-// Erases originally visible pixels, in index order, until `share` of them carry the erased
-// marker (pixels already erased count), as a stroke would leave them.
-void eraseShare(eng::Node* n, double share) {
-    auto* m = n->get<MaskFinger>();
-    ASSERT_NE(m, nullptr) << n->name;
-    const int want = static_cast<int>(std::ceil(share * m->countPixelHaveColor));
-    uint8_t* px = m->tempTexture->pixels();
-    const int total = m->GetTotalPixel();
-    int done = 0;
-    for (int i = 0; i < total; ++i) {
-        const uint8_t* p = px + 4 * i;
-        if (p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0) ++done;
-    }
-    for (int i = 0; i < total && done < want; ++i) {
-        uint8_t* p = px + 4 * i;
-        if (p[3] == 0) continue;
-        p[0] = 0; p[1] = 0; p[2] = 1; p[3] = 0;
-        ++done;
-    }
-    m->tempTexture->upload();
-}
-
-int erasedPixels(eng::Node* n) {
-    auto* m = n->get<MaskFinger>();
-    const uint8_t* px = m->tempTexture->pixels();
-    int count = 0;
-    for (int i = 0; i < m->GetTotalPixel(); ++i) {
-        const uint8_t* p = px + 4 * i;
-        if (p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0) ++count;
-    }
-    return count;
+// "1.01" -> "1_01": test names hold letters, digits and underscores only.
+std::string numberName(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    std::string out = buf;
+    for (char& c : out)
+        if (c == '.' || c == '-') c = '_';
+    return out;
 }
 
 // ---- Level 6: the magnifier counts when its centre is within disCheckKey of the key ----
 
 struct MagnifierCase { float offset; bool wins; };
+void PrintTo(const MagnifierCase& c, std::ostream* os) {
+    *os << "released " << c.offset << " from the key, " << (c.wins ? "wins" : "does nothing");
+}
+std::string magnifierName(const ::testing::TestParamInfo<MagnifierCase>& info) {
+    return "Offset" + numberName(info.param.offset) + (info.param.wins ? "_Wins" : "_DoesNothing");
+}
 
 class Level6Distance : public ::testing::TestWithParam<MagnifierCase> {};
 
@@ -145,14 +58,14 @@ TEST_P(Level6Distance, ReleaseAtDisCheckKeyWinsAndBeyondDoesNothing) {
     const int handOvers = g.host->handOvers();
     const int winTicks = g.host->winTicks();
 
-    g.rt.scene.input.pointerDown(screenAt(start));
+    g.rt.scene.input.pointerDown(g.screenAt(start));
     g.rt.step();
-    g.rt.scene.input.pointerMove(screenAt(target));
+    g.rt.scene.input.pointerMove(g.screenAt(target));
     g.rt.step();
     const float distance = StaticFunction::GetDistanceByMagnitude(magnifier, key);
     if (c.offset == 1.0f) ASSERT_EQ(distance, 1.0f) << "the drag must land exactly on the boundary";
     else ASSERT_GT(distance, 1.0f);
-    g.rt.scene.input.pointerUp(screenAt(target));
+    g.rt.scene.input.pointerUp(g.screenAt(target));
     g.rt.step();
     g.rt.runSeconds(0.5);
 
@@ -172,7 +85,7 @@ TEST_P(Level6Distance, ReleaseAtDisCheckKeyWinsAndBeyondDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundary, Level6Distance,
-                         ::testing::Values(MagnifierCase{1.0f, true}, MagnifierCase{1.01f, false}));
+                         ::testing::Values(MagnifierCase{1.0f, true}, MagnifierCase{1.01f, false}), magnifierName);
 
 TEST(Level6, ReleasingAnywhereButOnTheKeyLeavesTheLevelAsItIs) {
     Game g;
@@ -192,6 +105,12 @@ TEST(Level6, ReleasingAnywhereButOnTheKeyLeavesTheLevelAsItIs) {
 // ---- Level 6v2: rubbing out the ball as well as the weight never passes ----
 
 struct DumbbellCase { uint64_t seed; bool ballToo; };
+void PrintTo(const DumbbellCase& c, std::ostream* os) {
+    *os << "seed " << c.seed << (c.ballToo ? ", weight and ball erased" : ", weight alone erased");
+}
+std::string dumbbellName(const ::testing::TestParamInfo<DumbbellCase>& info) {
+    return "Seed" + std::to_string(info.param.seed) + (info.param.ballToo ? "_BallToo" : "_WeightAlone");
+}
 
 class Level6v2Random : public ::testing::TestWithParam<DumbbellCase> {};
 
@@ -228,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Level6v2Random,
                          ::testing::Values(DumbbellCase{1, true}, DumbbellCase{2, true}, DumbbellCase{7, true},
                                            DumbbellCase{42, true}, DumbbellCase{1234, true},
                                            DumbbellCase{99991, true}, DumbbellCase{1, false},
-                                           DumbbellCase{42, false}));
+                                           DumbbellCase{42, false}),
+                         dumbbellName);
 
 TEST(Level6v2, TooLittleOfTheWeightFailsAndRestores) {
     Game g;
@@ -382,7 +302,10 @@ TEST_P(Level9Taps, EachTapStartsATweenAndEndsInAHandOver) {
     EXPECT_FALSE(g.find("ShowCamera")->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleAndDouble, Level9Taps, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(SingleAndDouble, Level9Taps, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + (info.param == 1 ? "Tap" : "Taps");
+                         });
 
 TEST(Level9, TapsElsewhereDoNothing) {
     Game g;
@@ -398,6 +321,13 @@ TEST(Level9, TapsElsewhereDoNothing) {
 // ---- Level 9v2 and 9Hard: the erase thresholds ----
 
 struct ThresholdCase { std::string level, sprite; double share; bool wins; int failTicks; };
+void PrintTo(const ThresholdCase& c, std::ostream* os) {
+    *os << c.level << " " << c.sprite << " erased to " << c.share << (c.wins ? ": wins" : ": fails");
+}
+std::string thresholdName(const ::testing::TestParamInfo<ThresholdCase>& info) {
+    const ThresholdCase& c = info.param;
+    return c.level + "_" + c.sprite + "_" + numberName(c.share) + (c.wins ? "_Wins" : "_Fails");
+}
 
 class ErasedShare : public ::testing::TestWithParam<ThresholdCase> {};
 
@@ -418,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, ErasedShare,
                          ::testing::Values(ThresholdCase{"Level9v2", "CactusSpines", 0.69, false, 1},
                                            ThresholdCase{"Level9v2", "CactusSpines", 0.70, true, 0},
                                            ThresholdCase{"Level9Hard", "snailBody", 0.89, false, 0},
-                                           ThresholdCase{"Level9Hard", "snailBody", 0.90, true, 0}));
+                                           ThresholdCase{"Level9Hard", "snailBody", 0.90, true, 0}),
+                         thresholdName);
 
 TEST(Level9Hard, TheShellRollsToTheFinishAndComesBackOnReset) {
     Game g;

@@ -13,17 +13,15 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 
+#include "tests/level_harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using eng::sdk::AdFormat;
 using eng::sdk::AdFill;
 
-std::string freshDir() {
-    std::string tmpl = (fs::temp_directory_path() / "trickbox-sdk-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
+std::string freshDir() { return harness::freshDir("sdk"); }
 
 // The house network on bare panels; every event it delivers is written down in order.
 struct House {

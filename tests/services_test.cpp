@@ -21,16 +21,14 @@
 #include "game/services/audio_manager.h"
 #include "game/shell/main_ui.h"
 
+#include "tests/level_harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using eng::sdk::AdFormat;
 
-std::string freshDir() {
-    std::string tmpl = (fs::temp_directory_path() / "trickbox-svc-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
+std::string freshDir() { return harness::freshDir("svc"); }
 
 eng::RuntimeOptions options() {
     return {.headless = true, .dataDir = freshDir(), .contentRoots = {TRICKBOX_TEST_CONTENT_DIR, TRICKBOX_CONTENT_DIR},

@@ -15,15 +15,13 @@
 #include "game/shell/main_ui.h"
 #include "game/shell/script_host.h"
 
+#include "tests/level_harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string freshDir() {
-    std::string tmpl = (fs::temp_directory_path() / "trickbox-shell-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
+std::string freshDir() { return harness::freshDir("shell"); }
 
 eng::RuntimeOptions testOptions(std::vector<std::string> extraRoots = {}) {
     std::vector<std::string> roots = std::move(extraRoots);
@@ -32,7 +30,7 @@ eng::RuntimeOptions testOptions(std::vector<std::string> extraRoots = {}) {
     return {.headless = true, .dataDir = freshDir(), .contentRoots = roots, .echoLog = false};
 }
 
-eng::Vec2 screenAt(eng::Vec3 world) { return {360 + 100 * world.x, 640 + 100 * world.y}; }
+using harness::screenAt;
 
 std::string textOf(eng::Node* n) {
     auto* t = n ? n->get<eng::Text>() : nullptr;

@@ -24,17 +24,15 @@
 #include "game/ui/rate_us.h"
 #include "game/ui/settings_popup.h"
 
+#include "tests/level_harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 bool same(eng::Color a, eng::Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
-std::string freshDir() {
-    std::string tmpl = (fs::temp_directory_path() / "trickbox-ui-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
+std::string freshDir() { return harness::freshDir("ui"); }
 
 eng::RuntimeOptions options(const std::string& dataDir) {
     return {.headless = true, .dataDir = dataDir, .contentRoots = {TRICKBOX_TEST_CONTENT_DIR, TRICKBOX_CONTENT_DIR},

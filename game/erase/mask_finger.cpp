@@ -21,7 +21,7 @@ void MaskFinger::onCreate() {
     if (!instance) instance = this;
     currentObjCheck = node();
     spriteRenderer = node()->get<eng::SpriteRenderer>();
-    if (!spriteRenderer || !spriteRenderer->sprite) {
+    if (!spriteRenderer || !spriteRenderer->sprite || !spriteRenderer->sprite->texture) {
         scene().log.error("MaskFinger on " + node()->path() + " needs a sprite");
         return;
     }
@@ -92,6 +92,9 @@ bool MaskFinger::ErasedThisStroke() {
 }
 
 Vec2 MaskFinger::GetPoinOnTexture(Vec3 posWorld) {
+    // Before set-up, or without a sprite, no point lies on the texture.
+    constexpr float kOutside = -2147483648.0f;
+    if (!spriteRenderer || !tempTexture) return {kOutside, kOutside};
     const eng::Camera& cam = scene().camera;
     Vec3 a = cam.worldToScreen(posWorld);
     Vec3 n = cam.worldToScreen(node()->position());
@@ -170,6 +173,7 @@ bool Mn_CheckTexture::CheckTexture_HaveColor(eng::Node* node, float percentColor
 }
 
 std::shared_ptr<eng::Texture> Mn_CheckTexture::ConvertSpriteToTexture(const eng::Sprite& sprite) {
+    if (!sprite.texture) return std::make_shared<eng::Texture>(0, 0);
     const eng::Texture& src = *sprite.texture;
     int x = static_cast<int>(std::trunc(sprite.rectX)), y = static_cast<int>(std::trunc(sprite.rectY));
     int w = static_cast<int>(std::trunc(sprite.rectW)), h = static_cast<int>(std::trunc(sprite.rectH));

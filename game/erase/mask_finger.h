@@ -20,12 +20,15 @@ public:
     uint8_t* TextureArr = nullptr;                     // working pixels (of tempTexture)
     std::shared_ptr<eng::Texture> ResetTextureClone;   // pristine copy, never changed
     std::shared_ptr<eng::Texture> ResetTextureCloneTemp;
-    eng::Color choseColorSet{0, 0, 1.0f / 255.0f, 0};
+    // The brush colour, channels 0-1. Painting defaults to opaque black: a default that
+    // converts to the erased marker would paint invisible pixels that count as erased.
+    // Erasing sets the marker itself at creation.
+    eng::Color choseColorSet{0, 0, 0, 1};
     std::shared_ptr<eng::Texture> tempTexture;         // the working texture the sprite shows
-    int xRate = 0, yRate = 0;
-    float xRatePixels = 0, yRatePixels = 0;
-    int countPixelHaveColor = 0;
-    float radiusSet = 20;
+    int xRate = 0, yRate = 0;               // last brush point: whole screen pixels from the node's screen position
+    float xRatePixels = 0, yRatePixels = 0; // the same point in texture pixels, before truncation
+    int countPixelHaveColor = 0;            // visible pixels at creation; the erased share's denominator
+    float radiusSet = 20;                   // brush radius, texture pixels (not world units, not screen pixels)
     bool SetColor = false;
     bool StartDraw = false;
     eng::Vec3 startPos{0, 0, 0}, endPos{0, 0, 0};
@@ -62,8 +65,8 @@ public:
 };
 
 struct Mn_CheckTexture {
-    static bool CheckTexture_Removed(eng::Node* node, float percentRemove);
-    static bool CheckTexture_HaveColor(eng::Node* node, float percentColor);
+    static bool CheckTexture_Removed(eng::Node* node, float percentRemove);  // percent 0-100; script `cover` is 0-1
+    static bool CheckTexture_HaveColor(eng::Node* node, float percentColor);  // percent 0-100 of all pixels
     static std::shared_ptr<eng::Texture> ConvertSpriteToTexture(const eng::Sprite& sprite);
 };
 

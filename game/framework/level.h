@@ -55,10 +55,10 @@ public:
     bool pressed = false;
     eng::Node* currentObj = nullptr;
     eng::Vec3 oldPosMouse{0, 0, 0};
-    float scaleForce = 0.3f;
-    float defaultPosY = 0;
-    float defaultPosX = 0;
-    float mountXDistance = 1;
+    float scaleForce = 0.3f;      // scale change per world unit of vertical pointer motion
+    float defaultPosY = 0;        // local Y a canMoveX node is held at, world units
+    float defaultPosX = 0;        // centre of a canMoveX node's local X range, world units
+    float mountXDistance = 1;     // half-width of that range, world units (this script's own, not the node's)
 
     void onCreate() override;
     void onUpdate() final;  // the pointer step; no script replaces it

@@ -4,6 +4,7 @@
 #include "engine/loader.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "game/framework/level.h"
 
 // The sign counters belong to one scene: a new scene (a test, a restart) starts at zero.
 static const bool kTickCountersReset = [] {
@@ -18,17 +19,32 @@ static const bool kTickCountersReset = [] {
 
 void Mn_Tick_Sign::onCreate() {
     if (!instance) instance = this;
-    auto& res = *scene().resources;
-    TickFail = res.loadTemplate("TickIcon/TickFail/TickFail");
-    TickWin = res.loadTemplate("TickIcon/TickWin/TickWin");
-    TickClick = res.loadTemplate("TickIcon/TickClick/TickClick");
+    // A missing sign is an error in the log and an empty pool: its requests are dropped.
+    auto load = [this](const char* path) -> std::shared_ptr<eng::Template> {
+        if (!scene().resources) {
+            scene().log.error(std::string("Mn_Tick_Sign: no resources to load ") + path);
+            return nullptr;
+        }
+        try {
+            return scene().resources->loadTemplate(path);
+        } catch (const std::exception& e) {
+            scene().log.error(std::string("Mn_Tick_Sign: ") + e.what());
+            return nullptr;
+        }
+    };
+    TickFail = load("TickIcon/TickFail/TickFail");
+    TickWin = load("TickIcon/TickWin/TickWin");
+    TickClick = load("TickIcon/TickClick/TickClick");
     PoolingObjects();
 }
 
 void Mn_Tick_Sign::PoolingObjects() {
-    listTickFail = Base_Pooling::Pooling_Objects_InActive(*TickFail, 1, scene());
-    listTickWin = Base_Pooling::Pooling_Objects_InActive(*TickWin, 1, scene());
-    listTickClick = Base_Pooling::Pooling_Objects_InActive(*TickClick, 1, scene());
+    auto pool = [this](const std::shared_ptr<eng::Template>& tpl) {
+        return tpl ? Base_Pooling::Pooling_Objects_InActive(*tpl, 1, scene()) : std::vector<eng::Node*>{};
+    };
+    listTickFail = pool(TickFail);
+    listTickWin = pool(TickWin);
+    listTickClick = pool(TickClick);
 }
 
 void Mn_Tick_Sign::SetTickFail(eng::Node* transSet) {
@@ -94,10 +110,16 @@ std::vector<eng::Node*> Base_Pooling::Pooling_Objects_InActive(const eng::Templa
     return makeCopies(scene, objPool, mount, nullptr, false);
 }
 
+// The caller asked for a parent: an empty one is a content or wiring mistake, but the pool is
+// still made, at the top of the scene, so whatever uses it keeps working.
+static eng::Node* checkedParent(eng::Scene& scene, const eng::Template& tpl, eng::Node* parent) {
+    if (!parent) scene.log.error("Pool of " + tpl.file + ": no parent node; the copies are made at the top of the scene");
+    return parent;
+}
+
 std::vector<eng::Node*> Base_Pooling::Pooling_Objects_InActive(const eng::Template& objPool, int mount,
-                                                               eng::Node* parent) {
-    if (!parent) return {};
-    return makeCopies(parent->scene(), objPool, mount, parent, false);
+                                                               eng::Scene& scene, eng::Node* parent) {
+    return makeCopies(scene, objPool, mount, checkedParent(scene, objPool, parent), false);
 }
 
 std::vector<eng::Node*> Base_Pooling::Pooling_Objects_Active(const eng::Template& objPool, int mount,
@@ -106,9 +128,8 @@ std::vector<eng::Node*> Base_Pooling::Pooling_Objects_Active(const eng::Template
 }
 
 std::vector<eng::Node*> Base_Pooling::Pooling_Objects_Active(const eng::Template& objPool, int mount,
-                                                             eng::Node* parent) {
-    if (!parent) return {};
-    return makeCopies(parent->scene(), objPool, mount, parent, true);
+                                                             eng::Scene& scene, eng::Node* parent) {
+    return makeCopies(scene, objPool, mount, checkedParent(scene, objPool, parent), true);
 }
 
 eng::Node* Base_Pooling::GetObjectPool(const std::vector<eng::Node*>& listGet) {
@@ -150,7 +171,17 @@ void StaticFunction::DeactiveBehaviour(eng::Node* lvlToPlay, int idx) { setBehav
 // ---- Get_Child_Obj ----
 
 eng::Node* Get_Child_Obj::Get_Child(const eng::Node* parent, const std::string& child_Name) {
-    return parent ? parent->find(child_Name) : nullptr;
+    eng::Node* found = parent ? parent->find(child_Name) : nullptr;
+    if (found) return found;
+    Miss miss{"", child_Name, parent ? parent->path() : ""};
+    for (const eng::Node* n = parent; n && miss.level.empty(); n = n->parent())
+        if (const Level* level = n->get<Level>()) miss.level = level->typeName();
+    if (parent) {
+        std::string where = miss.level.empty() ? std::string() : miss.level + ": ";
+        parent->scene().log.error(where + "no node named \"" + child_Name + "\" under " + miss.under);
+    }
+    if (misses.size() < kMaxMisses) misses.push_back(std::move(miss));
+    return nullptr;
 }
 
 void Get_Child_Obj::Hide_AllChild(eng::Node* parent) {

@@ -50,11 +50,16 @@ struct Mn_Corotine {
     static void DelayFunc(eng::Behaviour* owner, float time, std::function<void()> func);
 };
 
+// `mount` copies of a template, in creation order. The parent forms take the scene as well,
+// so an empty parent still makes the pool (at the top of the scene, with an error in the log)
+// instead of quietly making none.
 struct Base_Pooling {
     static std::vector<eng::Node*> Pooling_Objects_InActive(const eng::Template& objPool, int mount, eng::Scene& scene);
-    static std::vector<eng::Node*> Pooling_Objects_InActive(const eng::Template& objPool, int mount, eng::Node* parent);
+    static std::vector<eng::Node*> Pooling_Objects_InActive(const eng::Template& objPool, int mount, eng::Scene& scene,
+                                                            eng::Node* parent);
     static std::vector<eng::Node*> Pooling_Objects_Active(const eng::Template& objPool, int mount, eng::Scene& scene);
-    static std::vector<eng::Node*> Pooling_Objects_Active(const eng::Template& objPool, int mount, eng::Node* parent);
+    static std::vector<eng::Node*> Pooling_Objects_Active(const eng::Template& objPool, int mount, eng::Scene& scene,
+                                                          eng::Node* parent);
     // First node whose own active flag is off; empty when all are in use.
     static eng::Node* GetObjectPool(const std::vector<eng::Node*>& listGet);
 };
@@ -69,8 +74,22 @@ struct StaticFunction {
 };
 
 struct Get_Child_Obj {
+    // Empty when no node has the name; the miss is logged as an error naming the node and
+    // the level, and recorded in `misses`.
     static eng::Node* Get_Child(const eng::Node* parent, const std::string& child_Name);
     static void Hide_AllChild(eng::Node* parent);
+
+    // Look-ups that found nothing, oldest first, so tests can require that content names
+    // only nodes that exist. The game never reads or clears it; tests clear it before they
+    // play. `level` is the class of the nearest level script at or above the parent (empty
+    // outside levels), `under` the parent's path.
+    struct Miss {
+        std::string level;
+        std::string node;
+        std::string under;
+    };
+    static inline std::vector<Miss> misses;
+    static constexpr size_t kMaxMisses = 1000;  // a long session that keeps missing stays small
 };
 
 struct Mn_Handle_List {

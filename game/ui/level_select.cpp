@@ -39,7 +39,7 @@ void LevelButtonControl::InitFirst() {
     LoadControls();
     LevelButtons.clear();
     if (templateButton && _totalLevelCanPlay > 0)
-        LevelButtons = Base_Pooling::Pooling_Objects_Active(*templateButton, _totalLevelCanPlay, slideAllLevel);
+        LevelButtons = Base_Pooling::Pooling_Objects_Active(*templateButton, _totalLevelCanPlay, scene(), slideAllLevel);
     for (size_t i = 0; i < LevelButtons.size(); ++i) {
         eng::Node* b = LevelButtons[i];
         b->name = "LevelButton" + std::to_string(i + 1);
