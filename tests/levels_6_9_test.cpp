@@ -272,11 +272,11 @@ TEST(Level8, GlassAtNinetyPercentSwapsTheMinions) {
     EXPECT_TRUE(g.find("SmileMinion")->activeSelf());
 }
 
-// ---- Level 9: every tap on the camera sends the policeman ----
+// ---- Level 9: every tap on the camera sends the policeman; the first arrival wins ----
 
 class Level9Taps : public ::testing::TestWithParam<int> {};
 
-TEST_P(Level9Taps, EachTapStartsATweenAndEndsInAHandOver) {
+TEST_P(Level9Taps, EachTapStartsATweenAndTheFirstArrivalHandsOverOnce) {
     const int taps = GetParam();
     Game g;
     g.choose("Level9");
@@ -292,7 +292,7 @@ TEST_P(Level9Taps, EachTapStartsATweenAndEndsInAHandOver) {
     EXPECT_TRUE(g.find("ShowCamera")->activeInHierarchy());
 
     g.rt.runSeconds(1.5);
-    EXPECT_EQ(g.host->handOvers(), taps);
+    EXPECT_EQ(g.host->handOvers(), 1) << "the hand-over ends the level, and the other run with it";
     EXPECT_EQ(g.host->winTicks(), 0) << "no win tick in this level";
     EXPECT_FALSE(g.rt.scene.tweens.isTweening(police));
     // Whatever the number of runs, the level is left as it started.

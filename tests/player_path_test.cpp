@@ -17,20 +17,15 @@
 #include "game/erase/mask_finger.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/script_host.h"
+#include "tests/level_harness.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string freshDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-path-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
-
 // Every level unlocked, rewarded ads that reward at once, a connection.
 struct Player {
-    eng::Runtime rt{eng::RuntimeOptions{.headless = true, .dataDir = freshDir(), .echoLog = false}};
+    eng::Runtime rt{eng::RuntimeOptions{.headless = true, .dataDir = harness::freshDir("path"), .echoLog = false}};
     std::unique_ptr<eng::ScriptHost> host;
 
     Player() {

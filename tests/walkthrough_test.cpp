@@ -23,6 +23,7 @@
 #include "game/framework/level.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/script_host.h"
+#include "tests/level_harness.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ using nlohmann::json;
 
 const char* kPlayOrder = "levels/order";
 constexpr double kQuietSeconds = 0.5;  // after a level comes up, before its first gesture
-
-std::string freshDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-walk-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
@@ -88,7 +83,9 @@ protected:
     // A fresh player who has reached this level, on the home page.
     void SetUp() override {
         const Case& c = GetParam();
-        rt_ = std::make_unique<eng::Runtime>(eng::RuntimeOptions{.headless = true, .dataDir = freshDir(), .echoLog = false});
+        rt_ = std::make_unique<eng::Runtime>(
+            eng::RuntimeOptions{.headless = true, .dataDir = harness::freshDir("walk"), .echoLog = false});
+        Get_Child_Obj::misses.clear();
         rt_->store->setInt("levelReached", c.index);
         LoadMainScene(*rt_);
         host_ = MakeGameScriptHost(*rt_);
@@ -160,6 +157,14 @@ protected:
         FAIL() << "the level-complete dialog did not lead back to a level";
     }
 
+    // Every name a level script looked up was found (a renamed node fails here, not on screen).
+    void expectNoMissedNames(const std::string& when) {
+        for (const auto& m : Get_Child_Obj::misses)
+            ADD_FAILURE() << when << ": " << (m.level.empty() ? "a script" : m.level) << " looked for \"" << m.node
+                          << "\" under " << m.under << " and found nothing";
+        Get_Child_Obj::misses.clear();
+    }
+
     std::unique_ptr<eng::Runtime> rt_;
     std::unique_ptr<eng::ScriptHost> host_;
     eng::ScriptOptions opts_;
@@ -212,6 +217,7 @@ TEST_P(Walkthrough, ByItsButtonWrongAttemptThenSolutionThenNext) {
     expectQuietStart(before, levelClass, "entered by its level button after a wrong attempt");
     r = play(solution);
     ASSERT_EQ(r.exitCode, 0) << c.path << ", solution: " << r.message;
+    expectNoMissedNames(c.path);
 
     const auto order = levelsInPlayOrder();
     if (c.index + 1 >= static_cast<int>(order.size())) return;  // the end-of-game dialog follows
@@ -226,6 +232,7 @@ TEST_P(Walkthrough, ByItsButtonWrongAttemptThenSolutionThenNext) {
     std::string nextClass;
     withoutLevelStep(next.value("solution", json::array()), nextClass);
     expectQuietStart(before, nextClass, "entered by Next after " + c.path);
+    expectNoMissedNames(order[c.index + 1] + ", entered by Next");
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayOrder, Walkthrough, ::testing::ValuesIn(cases()), testName);

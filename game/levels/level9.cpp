@@ -27,22 +27,17 @@ public:
     }
     void onUpdate() override { ShowMousePoint(); }
 
-    // Every tap on the camera sends the policeman again; each run ends in a hand-over.
+    // A tap on the camera sends the policeman; his arrival is the win. The run is the
+    // level's own, so leaving the level (or the first run's hand-over) ends any other.
     void CheckControllPos() {
         if (cameraCheck) cameraCheck->setActive(true);
         if (!police || !posThief) return;
         auto& tweens = scene().tweens;
-        uint64_t id = tweens.start(police, eng::TweenKind::MoveWorld, posThief->position(), 1.0f);
+        uint64_t id = tweens.start(police, eng::TweenKind::MoveWorld, posThief->position(), 1.0f, this);
         tweens.onComplete(id, [this] {
-            // A second tap's run can finish after the first one handed the level over and
-            // the level was reset; then it must not leave the arrest scene behind.
-            const bool live = node()->activeInHierarchy();
-            if (live) {
-                if (PoliceAndThrief) PoliceAndThrief->setActive(true);
-                police->setActive(false);
-            }
+            if (PoliceAndThrief) PoliceAndThrief->setActive(true);
+            police->setActive(false);
             if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();
-            if (!live) ResetLevel();
         });
     }
 

@@ -38,7 +38,7 @@ public:
             auto* anim = snailShell->get<eng::Animation>();
             if (anim) anim->play("snailShell");
             auto& tweens = scene().tweens;
-            uint64_t id = tweens.start(snailShell, eng::TweenKind::MoveWorld, posEnd->position(), 1.0f);
+            uint64_t id = tweens.start(snailShell, eng::TweenKind::MoveWorld, posEnd->position(), 1.0f, this);
             tweens.onComplete(id, [anim] {
                 if (anim) anim->setEnabled(false);
             });
