@@ -142,6 +142,10 @@ public:
 //   {"stroke": [[x, y]...], "seconds": 0.5}   one stroke along world points
 //   {"hold": target, "seconds": 1}, {"hold2": [a, b], "seconds": 1}   one or two fingers held
 //   {"pinch": "out"|"in", "frames": 30, "at": target}   two-finger pinch about a point
+//   "quick": true on tap, press, drag, scrub or stroke queues several events per frame (a
+//                                 click inside one frame, the release behind the last moves),
+//                                 as a fast finger or a slow frame gives them; default false
+//                                 (the walkthrough also plays every script with it on)
 //   {"type": "text"}              text typed into the focused field
 //   {"wait": seconds}             frames pass with no input
 //   {"raw": [[frame, "down"|"move"|"up", x, y] | [frame, "touchDown"..., x, y, id]...],
