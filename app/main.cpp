@@ -1,6 +1,7 @@
 // trickbox: the game in a window, or headless for tests and tools.
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +48,36 @@ const char* kUsage = R"(usage: trickbox [options]
   --seed N               seed of the game's random numbers (default 1)
   --ads ok|none|flaky    how the ad stand-in behaves (default ok)
   --events               list the analytics events waiting in the store (after the run, if any)
+  --frame-times FILE     write each frame's cost as CSV: frame,update_ms,draw_ms,still (headless
+                         draws every frame offscreen to time it; still = a window would not draw it)
 
 Without --headless a window opens; Escape on the home page or closing the window quits.
 )";
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Headless timing: after each update the frame is drawn offscreen, so its cost shows even
+// where a window would keep the last frame.
+struct HeadlessFrameTimer {
+    eng::FrameTimeLog log;
+    std::unique_ptr<eng::RenderServer> render;
+    eng::StillFrames still;
+    Clock::time_point mark = Clock::now();
+    int frame = 0;
+
+    void afterUpdate(eng::Scene& scene) {
+        bool changed = still.needsDraw(scene);
+        Clock::time_point updated = Clock::now();
+        render->draw(scene);
+        Clock::time_point drawn = Clock::now();
+        log.add(++frame, msBetween(mark, updated), msBetween(updated, drawn), !changed);
+        mark = Clock::now();
+    }
+};
 
 const char* kNoDisplay =
     "trickbox: no display found; run headless instead: build/trickbox --headless --seconds 5 --screenshot out.png";
@@ -59,7 +87,7 @@ struct Args {
     int frames = -1;
     double seconds = -1;
     uint64_t seed = 1;
-    std::string dataDir, scene, screenshot, dump, play, record, ads = "ok";
+    std::string dataDir, scene, screenshot, dump, play, record, frameTimes, ads = "ok";
     std::vector<std::string> contentRoots;
     bool adsGiven = false;
     bool runRequested = false;  // anything beyond --events
@@ -119,11 +147,14 @@ Args parse(int argc, char** argv) {
             a.adsGiven = true;
             if (a.ads != "ok" && a.ads != "none" && a.ads != "flaky") throw UsageError{"--ads is ok, none or flaky"};
         } else if (opt == "--events") a.events = true;
+        else if (opt == "--frame-times") a.frameTimes = next();
         else throw UsageError{"unknown option " + opt};
         if (opt != "--events" && opt != "--data-dir") a.runRequested = true;
     }
     if (!a.play.empty() && a.autoplay) throw UsageError{"--play and --autoplay do not go together"};
     if (!a.record.empty() && a.headless) throw UsageError{"--record records a window session; drop --headless"};
+    if (!a.frameTimes.empty() && !a.headless && (!a.play.empty() || a.autoplay))
+        throw UsageError{"--frame-times times a window session or a headless run; add --headless"};
     return a;
 }
 
@@ -224,6 +255,20 @@ int run(const Args& a) {
         return 1;
     }
 
+    eng::FrameTimeLog windowFrameTimes;
+    std::unique_ptr<HeadlessFrameTimer> timer;
+    if (!a.frameTimes.empty()) {
+        eng::FrameTimeLog& log = window ? windowFrameTimes : (timer = std::make_unique<HeadlessFrameTimer>())->log;
+        if (!log.open(a.frameTimes)) {
+            std::fprintf(stderr, "trickbox: cannot write the frame times %s\n", a.frameTimes.c_str());
+            return 1;
+        }
+        if (timer && !(timer->render = eng::RenderServer::createHeadless())) {
+            std::fprintf(stderr, "trickbox: cannot draw offscreen: %s\n", SDL_GetError());
+            return 1;
+        }
+    }
+
     int code = 0;
     if (!a.play.empty() || a.autoplay) {
         if (a.autoplay) {
@@ -238,6 +283,8 @@ int run(const Args& a) {
         so.humanSpeed = a.autoplay && window ? 1.5 : 1.0;
         so.sceneLoader = [&](const std::string& p) { rt.load(scenePath(p, scriptDir)); };
         if (window) so.frameHook = [&] { window->scriptedFrame(rt); };
+        else if (timer) so.frameHook = [&] { timer->afterUpdate(rt.scene); };
+        if (timer) timer->mark = Clock::now();
         eng::ScriptResult res = eng::playScript(rt, host.get(), script, so);
         if (!res.message.empty()) std::fprintf(res.exitCode ? stderr : stdout, "trickbox: %s\n", res.message.c_str());
         code = res.exitCode;
@@ -251,6 +298,7 @@ int run(const Args& a) {
         wo.maxSeconds = a.seconds;
         wo.screenshot = a.screenshot;
         wo.recordFile = a.record;
+        if (!a.frameTimes.empty()) wo.frameTimes = &windowFrameTimes;
         if (!a.scene.empty()) wo.recordPrefix.push_back({{"scene", scenePath(a.scene, "")}});
         if (game)
             wo.onEscape = [] {
@@ -262,7 +310,19 @@ int run(const Args& a) {
     } else {
         int frames = a.frames >= 0 ? a.frames
                                    : static_cast<int>(std::ceil((a.seconds >= 0 ? a.seconds : 1.0) / ro.fixedStep - 1e-9));
-        rt.runFrames(frames);
+        if (timer) {
+            timer->mark = Clock::now();
+            for (int i = 0; i < frames && !rt.scene.quitRequested; ++i) {
+                rt.step();
+                timer->afterUpdate(rt.scene);
+            }
+        } else {
+            rt.runFrames(frames);
+        }
+    }
+    if (!a.frameTimes.empty() && !(timer ? timer->log : windowFrameTimes).close()) {
+        std::fprintf(stderr, "trickbox: cannot write the frame times %s\n", a.frameTimes.c_str());
+        code = code ? code : 1;
     }
 
     if (window == nullptr && !a.screenshot.empty()) {

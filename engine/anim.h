@@ -37,6 +37,7 @@ public:
     const std::string& current() const { return current_; }
     void advance(float dt);  // called by the scene every frame while live and enabled
     void stop() { playing_ = false; }
+    void hashLook(LookHash& h) const override { h.moving = h.moving || playing_; }
 
 private:
     void applyAt(float t);
@@ -66,6 +67,14 @@ public:
     std::vector<Particle> particles;
 
     void advance(float dt, class Random& rng);
+    void hashLook(LookHash& h) const override {
+        h.add(sprite.get());
+        h.add(sortingOrder);
+        h.add(startSize);
+        h.add(endSize);
+        h.add(uint64_t(particles.size()));
+        h.moving = h.moving || !particles.empty();
+    }
     void reflect(FieldVisitor& v) override {
         v.field("rate", rate);
         v.field("lifetime", lifetime);

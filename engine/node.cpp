@@ -2,10 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "engine/image.h"
 #include "engine/scene.h"
 
 namespace eng {
+
+void LookHash::add(const std::string& s) {
+    add(uint64_t(s.size()));
+    // Eight bytes at a time: labels and countdown texts are short, but a help page is not.
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        add(w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, s.data() + i, s.size() - i);
+    add(tail);
+}
+
+void LookHash::add(const Color& c) { add(c.r); add(c.g); add(c.b); add(c.a); }
 
 Scene& Component::scene() const { return node_->scene(); }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +18,34 @@ class FieldVisitor;
 struct Sprite;
 struct Color;
 
+// A running 64-bit fingerprint of what a frame would show. Two equal fingerprints mean a
+// draw would give the same picture, so a still frame need not be drawn again.
+class LookHash {
+public:
+    void add(uint64_t v) {
+        // splitmix64 finaliser, so neighbouring values land far apart
+        v += 0x9E3779B97F4A7C15ull;
+        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+        h_ = (h_ ^ v ^ (v >> 31)) * 0x100000001B3ull;
+    }
+    void add(int v) { add(static_cast<uint64_t>(static_cast<int64_t>(v))); }
+    void add(bool v) { add(uint64_t(v ? 1 : 2)); }
+    void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
+    void add(Vec2 v) { add(v.x); add(v.y); }
+    void add(Vec3 v) { add(v.x); add(v.y); add(v.z); }
+    void add(const void* p) { add(reinterpret_cast<uint64_t>(p)); }
+    void add(const std::string& s);
+    void add(const Color& c);
+    void add(const Sprite* s);  // the rectangle and the texture's pixels revision
+    uint64_t value() const { return h_; }
+    // Set by a component that changes by itself every frame (a playing animation, live particles).
+    bool moving = false;
+
+private:
+    uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
 // Anything attached to a node. Components are owned by their node and live as long as it.
 class Component {
 public:
@@ -30,6 +60,10 @@ public:
     virtual void reflect(FieldVisitor&) {}
     // Called once right after the component is attached to a node.
     virtual void onAttach() {}
+    // Feeds every value of this component that drawing reads (the scene adds node, transform
+    // and enabled flag). A value the renderer starts to read must be added here, or a frame
+    // that changed is taken for a still one and not drawn.
+    virtual void hashLook(LookHash&) const {}
 
 protected:
     bool enabled_ = true;

@@ -171,6 +171,13 @@ void Physics::sync() {
     }
 }
 
+int Physics::awakeBodies() const {
+    int n = 0;
+    for (const Collider* c : colliders_)
+        if (c->body_ && c->body_->IsEnabled() && c->body_->GetType() == b2_dynamicBody && c->body_->IsAwake()) ++n;
+    return n;
+}
+
 void Physics::step(float dt) {
     sync();
     collisionBegins_.clear();

@@ -74,6 +74,8 @@ public:
     void add(Collider* c);
     void remove(Collider* c);
     void sync();  // bring every body up to date with its node
+    // Dynamic bodies of live colliders that Box2D has not put to sleep.
+    int awakeBodies() const;
 
 private:
     void rebuild(Collider* c);

@@ -130,6 +130,32 @@ std::vector<Behaviour*> Scene::runningBehaviours() const {
     return out;
 }
 
+SceneLook Scene::look() const {
+    LookHash h;
+    h.add(camera.position);
+    h.add(camera.orthographicSize);
+    h.add(camera.screenSize);
+    std::function<void(const Node*)> walk = [&](const Node* n) {
+        h.add(static_cast<const void*>(n));
+        h.add(n->activeSelf_);
+        if (!n->activeSelf_) return;  // nothing under it is drawn
+        h.add(n->localPos_);
+        h.add(n->localRot_);
+        h.add(n->localScale_);
+        for (auto& c : n->components_) {
+            h.add(static_cast<const void*>(c.get()));
+            h.add(c->enabled());
+            if (c->enabled()) c->hashLook(h);
+        }
+        for (const Node* ch : n->children_) walk(ch);
+        // Closes the child list, so a node moved from child to sibling changes the stamp.
+        h.add(uint64_t(n->children_.size()));
+    };
+    for (const Node* r : roots_) walk(r);
+    h.add(uint64_t(roots_.size()));
+    return {h.value(), h.moving || tweens.movesLiveNode() || physics_->awakeBodies() > 0};
+}
+
 void Scene::step(double dt) {
     time.deltaTime = static_cast<float>(dt);
     time.now += dt;

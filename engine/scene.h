@@ -22,6 +22,14 @@ class Device;
 class Resources;
 class Physics;
 
+// What the next frame would show, in brief: equal stamps draw the same picture.
+struct SceneLook {
+    uint64_t stamp = 0;
+    // A tween, animation, particle or awake physics body is running: the picture changes
+    // by itself, so it is drawn every frame whatever the stamp says.
+    bool moving = false;
+};
+
 // The one scene: owns every node and drives behaviours, delayed actions, tweens,
 // physics and animation on the main loop.
 //
@@ -85,6 +93,10 @@ public:
 
     // Every behaviour that would get onUpdate this frame, in call order.
     std::vector<Behaviour*> runningBehaviours() const;
+
+    // One walk over the live nodes: the camera, the tree's shape, each node's active flag and
+    // transform, each component's enabled flag and what it draws (Component::hashLook).
+    SceneLook look() const;
 
 private:
     void syncRunning(Behaviour* b);

@@ -20,9 +20,21 @@ void Texture::uploadRegion(int x0, int y0, int x1, int y1) {
     y0 = std::clamp(y0, 0, height()); y1 = std::clamp(y1, 0, height());
     if (x0 >= x1 || y0 >= y1) return;
     uploadedBytes += uint64_t(x1 - x0) * uint64_t(y1 - y0) * 4;
+    ++revision;
     if (!dirty()) { dirtyX0 = x0; dirtyY0 = y0; dirtyX1 = x1; dirtyY1 = y1; return; }
     dirtyX0 = std::min(dirtyX0, x0); dirtyY0 = std::min(dirtyY0, y0);
     dirtyX1 = std::max(dirtyX1, x1); dirtyY1 = std::max(dirtyY1, y1);
+}
+
+void LookHash::add(const Sprite* s) {
+    add(static_cast<const void*>(s));
+    if (!s) return;
+    // A sprite is shared and may be edited in place, so its values count, not only its address.
+    add(static_cast<const void*>(s->texture.get()));
+    if (s->texture) add(s->texture->revision);
+    add(s->rectX); add(s->rectY); add(s->rectW); add(s->rectH);
+    add(s->pivot);
+    add(s->pixelsPerUnit);
 }
 
 std::shared_ptr<Sprite> Sprite::fromTexture(std::shared_ptr<Texture> tex, Vec2 pivot, float ppu) {

@@ -19,6 +19,7 @@ struct Texture {
     // Pixel rectangle waiting for upload, [x0, x1) x [y0, y1); empty when x0 >= x1.
     int dirtyX0 = 0, dirtyY0 = 0, dirtyX1 = 0, dirtyY1 = 0;
     uint64_t uploadedBytes = 0;   // bytes those uploads covered
+    uint64_t revision = 0;        // counts uploads, so a still frame knows its pixels changed
 
     Texture(int w, int h);
     explicit Texture(Image img);
@@ -59,6 +60,12 @@ public:
     void reflect(FieldVisitor& v) override {
         v.field("color", color);
         v.field("sortingOrder", sortingOrder);
+    }
+    void hashLook(LookHash& h) const override {
+        h.add(sprite.get());
+        h.add(color);
+        h.add(sortingOrder);
+        h.add(flipX);
     }
 };
 

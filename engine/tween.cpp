@@ -64,6 +64,10 @@ bool Tweens::isTweening(const Node* node) const {
     return std::any_of(tweens_.begin(), tweens_.end(), [node](const Tween& t) { return t.node == node; });
 }
 
+bool Tweens::movesLiveNode() const {
+    return std::any_of(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.node->activeInHierarchy(); });
+}
+
 void Tweens::apply(Tween& t, float k) {
     Vec3 v = lerp(t.from, t.to, k);
     Node& n = *t.node;

@@ -43,6 +43,8 @@ public:
     int killAll(Node* node);              // every tween of that node; returns how many
     int killOwnedBy(const Behaviour* owner);  // without completing; returns how many
     bool isTweening(const Node* node) const;
+    // Some tween moves a node that is drawn (live); tweens of parked nodes show nothing.
+    bool movesLiveNode() const;
     void advance(float dt);
     size_t count() const { return tweens_.size(); }
 

@@ -1,6 +1,7 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene.h"
 
@@ -18,6 +19,13 @@ bool UiRect::contains(Vec2 p) const {
     Vec2 mn, mx;
     screenRect(mn, mx);
     return p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y;
+}
+
+void InputField::hashLook(LookHash& h) const {
+    h.add(text);
+    h.add(placeholder);
+    h.add(focused);
+    if (focused) h.add(std::fmod(node()->scene().time.now, 1.0) < 0.5);
 }
 
 void Button::click() {

@@ -20,6 +20,7 @@ public:
     ENG_TYPE_NAME(Canvas)
     int sortingOrder = 0;
     void reflect(FieldVisitor& v) override { v.field("sortingOrder", sortingOrder); }
+    void hashLook(LookHash& h) const override { h.add(sortingOrder); }
 };
 
 // Size of a widget in screen pixels, centred on the node's position.
@@ -31,6 +32,7 @@ public:
     void screenRect(Vec2& min, Vec2& max) const;
     bool contains(Vec2 screen) const;
     void reflect(FieldVisitor& v) override { v.field("width", width); v.field("height", height); }
+    void hashLook(LookHash& h) const override { h.add(width); h.add(height); }
 };
 
 // A picture or a plain (rounded) panel. Disabling it hides it while the node stays active.
@@ -46,6 +48,13 @@ public:
     void reflect(FieldVisitor& v) override {
         v.field("sprite", sprite);
         v.field("color", color);
+    }
+    void hashLook(LookHash& h) const override {
+        h.add(sprite.get());
+        h.add(color);
+        h.add(cornerRadius);
+        h.add(outline);
+        h.add(outlineWidth);
     }
 };
 
@@ -63,6 +72,14 @@ public:
         v.field("color", color);
         v.field("fontSize", fontSize);
     }
+    void hashLook(LookHash& h) const override {
+        h.add(text);
+        h.add(fontSize);
+        h.add(color);
+        h.add(bold);
+        h.add(static_cast<int>(align));
+        h.add(wrap);
+    }
 };
 
 class Button : public Component {
@@ -74,6 +91,7 @@ public:
     void removeAllListeners() { actions_.clear(); }
     int listenerCount() const { return static_cast<int>(actions_.size()); }
     void click();  // runs the press actions (a copy: an action may rebind the button)
+    void hashLook(LookHash& h) const override { h.add(interactable); h.add(pressedLook); }
 
 private:
     std::vector<std::function<void()>> actions_;
@@ -93,6 +111,7 @@ public:
         v.field("placeholder", placeholder);
         v.field("characterLimit", characterLimit);
     }
+    void hashLook(LookHash& h) const override;  // the caret blinks while focused
 };
 
 // Routes pointer presses to buttons and focus to text fields. Owned by the scene.

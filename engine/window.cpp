@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "engine/render.h"
 #include "engine/runtime.h"
+#include "engine/scene.h"
 
 namespace eng {
 
@@ -25,6 +27,36 @@ std::string noDisplayReason() {
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !offscreen) return "no display found";
 #endif
     return "";
+}
+
+FrameTimeLog::~FrameTimeLog() { close(); }
+
+bool FrameTimeLog::open(const std::string& path) {
+    close();
+    failed_ = false;
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) return false;
+    if (std::fputs("frame,update_ms,draw_ms,still\n", file_) < 0) failed_ = true;
+    return !failed_;
+}
+
+void FrameTimeLog::add(int frame, double updateMs, double drawMs, bool still) {
+    if (file_ && std::fprintf(file_, "%d,%.3f,%.3f,%d\n", frame, updateMs, drawMs, still ? 1 : 0) < 0) failed_ = true;
+}
+
+bool FrameTimeLog::close() {
+    if (file_ && std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+}
+
+bool StillFrames::needsDraw(const Scene& scene, uint64_t extra) {
+    SceneLook look = scene.look();
+    uint64_t stamp = look.stamp ^ extra;
+    bool draw = invalid_ || input_ || look.moving || stamp != shown_;
+    invalid_ = input_ = false;
+    shown_ = stamp;
+    return draw;
 }
 
 Window::Window() = default;
@@ -91,6 +123,18 @@ void Window::record(const char* kind, float x, float y, int id) {
 
 void Window::handle(const SDL_Event& e, Runtime& rt) {
     Input& in = rt.scene.input;
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEMOTION:
+        case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP:
+        case SDL_TEXTINPUT: case SDL_KEYDOWN:
+            still_.inputArrived();
+            break;
+        // The window's copy of the frame may be gone or the wrong size.
+        case SDL_RENDER_TARGETS_RESET: case SDL_RENDER_DEVICE_RESET:
+            still_.invalidate();
+            break;
+        default: break;
+    }
     const Vec2 screen = rt.scene.camera.screenSize;
     const float W = static_cast<float>(render_->width()), H = static_cast<float>(render_->height());
     // SDL reports mouse positions in logical pixels (top-left origin) and fingers normalized
@@ -101,6 +145,10 @@ void Window::handle(const SDL_Event& e, Runtime& rt) {
         case SDL_QUIT: closed_ = true; break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+            else if (e.window.event != SDL_WINDOWEVENT_MOVED && e.window.event != SDL_WINDOWEVENT_ENTER &&
+                     e.window.event != SDL_WINDOWEVENT_LEAVE && e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&
+                     e.window.event != SDL_WINDOWEVENT_FOCUS_LOST && e.window.event != SDL_WINDOWEVENT_TAKE_FOCUS)
+                still_.invalidate();  // exposed, resized, shown, restored...
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -178,6 +226,7 @@ int Window::run(Runtime& rt, const WindowOptions& o) {
     auto limitReached = [&] {
         return (o.maxFrames >= 0 && updates_ >= o.maxFrames) || (o.maxSeconds >= 0 && gameTime >= o.maxSeconds - 1e-9);
     };
+    auto ms = [&](uint64_t from, uint64_t to) { return static_cast<double>(to - from) * 1000.0 / freq; };
     while (!closed_ && !rt.scene.quitRequested && !limitReached()) {
         pump(rt);
         if (closed_) break;
@@ -186,19 +235,26 @@ int Window::run(Runtime& rt, const WindowOptions& o) {
         // A stall (a dragged window, a breakpoint) does not turn into a burst of catch-up updates.
         pending = std::min(pending + (now - last) / freq, 0.25);
         last = now;
-        for (int n = 0; pending >= dt && n < 8 && !limitReached() && !rt.scene.quitRequested; ++n) {
+        int ran = 0;
+        for (; pending >= dt && ran < 8 && !limitReached() && !rt.scene.quitRequested; ++ran) {
             rt.step(dt);
             if (firstStep == 0) firstStep = dt;
             ++updates_;
             pending -= dt;
             gameTime += dt;
         }
-        render_->draw(rt.scene);
-        render_->present();
-        if (!vsync_) {
-            double wait = dt - pending;
-            if (wait > 0.001) SDL_Delay(static_cast<uint32_t>(wait * 1000));
+        bool drawn = ran > 0 && frameChanged(rt);
+        uint64_t updated = SDL_GetPerformanceCounter();
+        if (drawn) {
+            render_->draw(rt.scene);
+            render_->present();
         }
+        uint64_t shown = SDL_GetPerformanceCounter();
+        if (o.frameTimes && ran > 0) o.frameTimes->add(updates_, ms(now, updated) / ran, drawn ? ms(updated, shown) : 0, !drawn);
+        // Sleep to the next update whether or not present waited for vsync: a present that
+        // returned early leaves the rest of the frame to sleep, a slow one leaves nothing.
+        double ahead = dt - (pending + (shown - last) / freq);
+        if (ahead > 0) SDL_Delay(static_cast<uint32_t>(std::ceil(ahead * 1000)));
     }
     render_->draw(rt.scene);
     if (!o.screenshot.empty() && !render_->screenshot(o.screenshot))
@@ -235,11 +291,17 @@ void Window::scriptedFrame(Runtime& rt) {
     double elapsed = static_cast<double>(now - scriptStart_) / freq;
     if (elapsed < due) SDL_Delay(static_cast<uint32_t>((due - elapsed) * 1000));
     now = SDL_GetPerformanceCounter();
-    if (now - lastDraw_ >= freq / 60) {
+    if (now - lastDraw_ >= freq / 60 && frameChanged(rt)) {
         render_->draw(rt.scene);
         render_->present();
         lastDraw_ = now;
     }
+}
+
+bool Window::frameChanged(Runtime& rt) {
+    LookHash background;
+    background.add(render_->background);
+    return still_.needsDraw(rt.scene, background.value());
 }
 
 }  // namespace eng
