@@ -1,0 +1,60 @@
+# --frame-times: one CSV line per update. Run as `cmake -DFILE=... -DFRAMES=N -DSTILL=none|after-first
+# -P frame_times.cmake` it checks a file such a run wrote.
+if(CMAKE_SCRIPT_MODE_FILE)
+  if(NOT EXISTS "${FILE}")
+    message(FATAL_ERROR "${FILE} was not written")
+  endif()
+  file(STRINGS "${FILE}" lines)
+  list(POP_FRONT lines head)
+  if(NOT head STREQUAL "frame,update_ms,draw_ms,still")
+    message(FATAL_ERROR "${FILE}: header is \"${head}\"")
+  endif()
+  list(LENGTH lines count)
+  if(NOT count EQUAL FRAMES)
+    message(FATAL_ERROR "${FILE}: ${count} frames, expected ${FRAMES}")
+  endif()
+  set(n 0)
+  foreach(line IN LISTS lines)
+    math(EXPR n "${n} + 1")
+    if(NOT line MATCHES "^([0-9]+),([0-9]+\\.[0-9]+),([0-9]+\\.[0-9]+),([01])$")
+      message(FATAL_ERROR "${FILE}: bad line ${n}: \"${line}\"")
+    endif()
+    if(NOT CMAKE_MATCH_1 EQUAL n)
+      message(FATAL_ERROR "${FILE}: line ${n} numbers frame ${CMAKE_MATCH_1}")
+    endif()
+    # Headless draws every frame to time it: a draw of no time at all was not a draw.
+    if(CMAKE_MATCH_3 STREQUAL "0.000" AND n GREATER 1)
+      message(FATAL_ERROR "${FILE}: frame ${n} took no time to draw")
+    endif()
+    set(want 0)
+    if(STILL STREQUAL "after-first" AND n GREATER 1)
+      set(want 1)
+    endif()
+    if(NOT CMAKE_MATCH_4 EQUAL want)
+      message(FATAL_ERROR "${FILE}: frame ${n} still = ${CMAKE_MATCH_4}, expected ${want}")
+    endif()
+  endforeach()
+  return()
+endif()
+
+set(_scenes ${CMAKE_SOURCE_DIR}/tests/content/scenes)
+set(_out ${CMAKE_BINARY_DIR}/cli-out)
+set(_bin "$<TARGET_FILE:trickbox>")
+
+# An empty scene rests after its first frame; the showcase's sparkles never do.
+foreach(scene empty showcase)
+  set(still none)
+  if(scene STREQUAL "empty")
+    set(still after-first)
+  endif()
+  add_test(NAME cli_frame_times_${scene} COMMAND sh -c
+    "rm -f ${_out}/times_${scene}.csv && ${_bin} --headless --scene ${_scenes}/${scene}.json --frames 40 --frame-times ${_out}/times_${scene}.csv --data-dir ${_out}/data")
+  add_test(NAME cli_frame_times_${scene}_check
+           COMMAND ${CMAKE_COMMAND} -DFILE=${_out}/times_${scene}.csv -DFRAMES=40 -DSTILL=${still} -P ${CMAKE_CURRENT_LIST_FILE})
+  set_tests_properties(cli_frame_times_${scene} PROPERTIES FIXTURES_SETUP cli_times_${scene})
+  set_tests_properties(cli_frame_times_${scene}_check PROPERTIES FIXTURES_REQUIRED cli_times_${scene})
+endforeach()
+
+# A file that cannot be written is an error before the run, not an empty report after it.
+trickbox_cli_test(cli_frame_times_unwritable 1 "cannot write the frame times"
+  "--headless --scene ${_scenes}/empty.json --frames 3 --frame-times ${_out}/no-such-dir/t.csv --data-dir ${_out}/data")
