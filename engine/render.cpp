@@ -256,8 +256,11 @@ void RenderServer::draw(Scene& scene) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, byte(background.r), byte(background.g), byte(background.b), 255);
     SDL_RenderClear(renderer_);
-    drawWorld(scene);
-    drawUi(scene);
+    // Under an opaque full-screen panel (the home page) neither the world nor earlier
+    // widgets show: drawing them would only be blended over.
+    int hidden = widgetsUnderCover(scene);
+    if (hidden < 0) drawWorld(scene);
+    drawUi(scene, std::max(hidden, 0));
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (target_) SDL_SetRenderTarget(renderer_, nullptr);
     drawn_ = true;
@@ -356,7 +359,10 @@ void RenderServer::drawWorld(Scene& scene) {
     }
 }
 
-void RenderServer::drawUi(Scene& scene) {
+namespace {
+
+// Every screen-space node in draw order: canvases by sorting order, each depth first.
+void visitUi(Scene& scene, const std::function<void(Node&)>& fn) {
     std::vector<std::pair<int, Node*>> canvases;
     for (Node* r : scene.roots())
         r->visitMutable([&](Node& n) {
@@ -366,11 +372,41 @@ void RenderServer::drawUi(Scene& scene) {
     std::function<void(Node*, bool)> walk = [&](Node* n, bool isRoot) {
         if (!n->activeSelf()) return;
         if (!isRoot && n->get<Canvas>()) return;  // a nested canvas draws in its own turn
-        drawWidget(scene, *n, false);
+        fn(*n);
         for (Node* ch : n->children()) walk(ch, false);
     };
     for (auto& [order, node] : canvases)
         if (node->activeInHierarchy()) walk(node, true);
+}
+
+// A plain panel that paints every pixel of the screen opaque: square corners, no rotation,
+// opaque fill and outline, at least the screen's size.
+bool coversScreen(const Node& n, const Camera& cam) {
+    auto* img = n.get<UiImage>();
+    if (!img || !img->enabled() || img->sprite || img->cornerRadius > 0) return false;
+    if (img->color.a < 1 || lookOf(n).alpha < 1) return false;
+    if (img->outlineWidth > 0 && img->outline.a > 0 && img->outline.a < 1) return false;
+    WidgetFrame f = widgetFrame(n, cam, false);
+    if (!f.hasRect || std::fabs(std::remainder(f.rotation, 360.0f)) > 1e-3f) return false;
+    return f.mn.x <= 0 && f.mn.y <= 0 && f.mx.x >= cam.screenSize.x && f.mx.y >= cam.screenSize.y;
+}
+
+}  // namespace
+
+int RenderServer::widgetsUnderCover(Scene& scene) const {
+    int index = 0, hidden = -1;
+    visitUi(scene, [&](Node& n) {
+        if (coversScreen(n, scene.camera)) hidden = index;
+        ++index;
+    });
+    return hidden;
+}
+
+void RenderServer::drawUi(Scene& scene, int hidden) {
+    int index = 0;
+    visitUi(scene, [&](Node& n) {
+        if (index++ >= hidden) drawWidget(scene, n, false);
+    });
 }
 
 void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {

@@ -63,7 +63,9 @@ private:
     std::shared_ptr<Texture> cachedText(const std::string& text, int sizePx, Color color, bool bold, int wrapPx,
                                         int align);
     void drawWorld(Scene& scene);
-    void drawUi(Scene& scene);
+    // `hidden`: how many widgets, in draw order, lie under an opaque full-screen panel.
+    void drawUi(Scene& scene, int hidden);
+    int widgetsUnderCover(Scene& scene) const;
     void drawWidget(Scene& scene, Node& node, bool world);
 
     SDL_Renderer* renderer_ = nullptr;
