@@ -910,8 +910,10 @@ struct LabelScreen {
 TEST_F(ScreenLabels, EveryVisibleLabelReadable) {
     ASSERT_TRUE(loadError_.empty()) << "the main scene did not load: " << loadError_;
     Mn_Main_UI* ui = Mn_Main_UI::instance;
-    ASSERT_TRUE(ui && AdsMng::Instance && LevelButtonControl::Instance && houseAds());
     auto settings = [] { return live("SettingsPopUp") ? live("SettingsPopUp")->get<SettingsPopUp>() : nullptr; };
+    ASSERT_TRUE(ui && ui->failPopUp && ui->rateUsPopUp && AdsMng::Instance && LevelButtonControl::Instance && houseAds() &&
+                settings())
+        << "a screen's behaviour is missing from the main scene";
     auto closeAd = [] { houseAds()->closeFullscreen(); };
     const std::vector<LabelScreen> screens = {
         // Two levels done: completed, current and locked buttons on the first page.
