@@ -25,7 +25,8 @@
 // without its texts. Behind the letters' pixels, the worst tenth must still give a contrast
 // ratio of at least 4.5 : 1 (relative luminance) with the text's colour, and no more than a
 // fifth of the letters may be hidden by something drawn over them. The labels of the
-// in-level bars are held to the same ratio.
+// in-level bars, and every label of the interface screens (see below), are held to the same
+// ratio.
 #include <gtest/gtest.h>
 
 #include <algorithm>
