@@ -62,6 +62,7 @@
 #include "game/services/ads_mng.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/script_host.h"
+#include "tests/level_harness.h"
 #include "game/ui/dialogs.h"
 #include "game/ui/level_select.h"
 #include "game/ui/rate_us.h"
@@ -75,31 +76,9 @@ constexpr float kMinContrast = 4.5f;
 constexpr double kSettleSeconds = 0.3;
 constexpr float kEdgeSlack = 1e-3f;  // world units
 
-std::string freshDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-layout-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
 
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
 
-std::vector<std::string> levelsInPlayOrder() {
-    eng::Resources res;
-    res.roots = {TRICKBOX_CONTENT_DIR};
-    std::vector<std::string> out;
-    try {
-        static const std::regex lines("\r\n|\n\r|\n|\r");
-        std::string text = res.loadText("levels/order");
-        for (std::sregex_token_iterator it(text.begin(), text.end(), lines, -1), end; it != end; ++it)
-            if (std::string p = trim(*it); !p.empty()) out.push_back(p);
-    } catch (const std::exception&) {
-    }
-    if (out.empty()) out.push_back("<no levels in levels/order>");
-    return out;
-}
+using harness::levelsInPlayOrder;
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info) {
     std::string name = info.param;
@@ -262,7 +241,7 @@ std::set<std::string> namesIn(const json& steps) {
 class LayoutScene : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        rt_ = std::make_unique<eng::Runtime>(eng::RuntimeOptions{.headless = true, .dataDir = freshDir(), .echoLog = false});
+        rt_ = std::make_unique<eng::Runtime>(eng::RuntimeOptions{.headless = true, .dataDir = harness::freshDir("layout"), .echoLog = false});
         try {
             LoadMainScene(*rt_);
             host_ = MakeGameScriptHost(*rt_);
@@ -775,7 +754,7 @@ bool underCanvas(const eng::Node& n) {
 class ScreenLabels : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        rt_ = std::make_unique<eng::Runtime>(eng::RuntimeOptions{.headless = true, .dataDir = freshDir(), .echoLog = false});
+        rt_ = std::make_unique<eng::Runtime>(eng::RuntimeOptions{.headless = true, .dataDir = harness::freshDir("layout"), .echoLog = false});
         try {
             LoadMainScene(*rt_);
             rt_->runSeconds(1.5);  // the ad network is up and the first load of every format answered

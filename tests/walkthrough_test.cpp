@@ -29,30 +29,12 @@ namespace {
 
 using nlohmann::json;
 
-const char* kPlayOrder = "levels/order";
 constexpr double kQuietSeconds = 0.5;  // after a level comes up, before its first gesture
 
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
 
 // The level paths of the play order, read the way the game reads it. An unreadable or empty
 // order still yields one entry, so the failure shows up as a test.
-std::vector<std::string> levelsInPlayOrder() {
-    eng::Resources res;
-    res.roots = {TRICKBOX_CONTENT_DIR};
-    std::vector<std::string> out;
-    try {
-        static const std::regex lines("\r\n|\n\r|\n|\r");
-        std::string text = res.loadText(kPlayOrder);
-        for (std::sregex_token_iterator it(text.begin(), text.end(), lines, -1), end; it != end; ++it)
-            if (std::string p = trim(*it); !p.empty()) out.push_back(p);
-    } catch (const std::exception&) {
-    }
-    if (out.empty()) out.push_back("<no levels in levels/order>");
-    return out;
-}
+using harness::levelsInPlayOrder;
 
 struct Case {
     int index;          // position in the play order
