@@ -124,6 +124,12 @@ bool RenderServer::fitFrame() {
     return target_ != nullptr;
 }
 
+bool RenderServer::outputResized() const {
+    int w = 0, h = 0;
+    if (surface_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+    return w != width_ || h != height_;
+}
+
 RenderServer::Viewport RenderServer::viewport() const {
     // Windowed, the output's size now: input may arrive after a resize, before the next draw.
     int w = width_, h = height_;

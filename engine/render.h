@@ -47,6 +47,10 @@ public:
     // Writes the last drawn frame as PNG.
     bool screenshot(const std::string& pngPath);
 
+    // Windowed: the window's drawable size is no longer the last drawn frame's (a resize,
+    // a move to a screen of another density), so the frame must be drawn again.
+    bool outputResized() const;
+
     // Where the logical screen lies in the frame: frame pixels from the top-left, and frame
     // pixels per logical pixel. Follows the frame's size and the last drawn camera.
     struct Viewport {
