@@ -85,7 +85,7 @@ private:
     std::unordered_map<std::string, Entry> entries_;
     std::list<std::string> lru_;  // unpinned keys, most recent first
     size_t bytes_ = 0;
-    size_t budget_ = size_t(256) << 20;
+    size_t budget_ = size_t(128) << 20;
     uint64_t made_ = 0;
 };
 

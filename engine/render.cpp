@@ -364,7 +364,8 @@ void RenderServer::draw(Scene& scene) {
     // Bars where the frame is not the screen's shape, then the screen itself.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_Rect screen = viewportRect(viewport(), scene.camera);
+    view_ = viewport();
+    SDL_Rect screen = viewportRect(view_, scene.camera);
     SDL_SetRenderDrawColor(renderer_, byte(background.r), byte(background.g), byte(background.b), 255);
     SDL_RenderFillRect(renderer_, &screen);
     SDL_RenderSetClipRect(renderer_, &screen);
@@ -413,7 +414,7 @@ WidgetFrame widgetFrame(const Node& n, const Camera& cam, bool world) {
 
 void RenderServer::drawWorld(Scene& scene) {
     const Camera& cam = scene.camera;
-    Painter paint = painterFor(renderer_, viewport(), cam);
+    Painter paint = painterFor(renderer_, view_, cam);
 
     struct Item { int order; int seq; SpriteRenderer* sr; ParticleEmitter* pe; Node* widget; };
     std::vector<Item> items;
@@ -490,7 +491,7 @@ void RenderServer::drawUi(Scene& scene) {
 
 void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
     const Camera& cam = scene.camera;
-    Painter paint = painterFor(renderer_, viewport(), cam);
+    Painter paint = painterFor(renderer_, view_, cam);
     WidgetFrame f = widgetFrame(n, cam, world);
     Look look = lookOf(n);
 
@@ -571,7 +572,7 @@ void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
         SDL_FPoint a = paint.toRender({f.mn.x, f.mx.y}), b = paint.toRender({f.mx.x, f.mn.y});
         SDL_Rect clip{static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(std::ceil(b.x - a.x)),
                       static_cast<int>(std::ceil(b.y - a.y))};
-        SDL_Rect screen = viewportRect(viewport(), cam), inside;
+        SDL_Rect screen = viewportRect(view_, cam), inside;
         if (!SDL_IntersectRect(&clip, &screen, &inside)) inside = {0, 0, 0, 0};
         SDL_RenderSetClipRect(renderer_, &inside);
         float right = f.mn.x + pad;

@@ -99,6 +99,7 @@ private:
     SDL_Texture* target_ = nullptr;   // windowed target
     int width_ = 720, height_ = 1280;
     Vec2 logical_{720, 1280};
+    Viewport view_;  // of the frame being drawn
     bool drawn_ = false;
     uint64_t frame_ = 0;
     uint64_t uploadedBytes_ = 0;

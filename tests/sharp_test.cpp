@@ -195,7 +195,7 @@ TEST(ArtRoom, TheBudgetDropsFinerCopiesButNeverTheAuthoredOnes) {
     for (float k : {1.5f, 2.0f, 3.0f}) room.art(*sprite->art, k);
     EXPECT_LE(room.cachedBytes(), size_t(600 * 600 * 4));  // the last one only
     EXPECT_EQ(room.art(*sprite->art), sprite->texture);
-    room.setBudget(size_t(256) << 20);
+    room.setBudget(size_t(128) << 20);
 }
 
 TEST(ArtRoom, AGrowingTweenRasterizesOncePerStep) {
