@@ -39,6 +39,8 @@ const char* kUsage = R"(usage: trickbox [options]
   --scene PATH           play a scene file instead of the game (test scenes)
   --content DIR          look for content in DIR before the game's own (repeatable; test levels)
   --screenshot FILE      write the last frame as PNG
+  --size WxH             the window's size; with --headless the offscreen frame's and the
+                         screenshot's (default 720x1280)
   --dump-scene FILE|-    write the live scene as JSON when the run ends
   --play FILE            play a gesture script; exit 0 when every expectation held, 1 when one
                          failed, 2 when the script is bad
@@ -86,6 +88,7 @@ struct Args {
     bool help = false, headless = false, autoplay = false, offline = false, events = false;
     int frames = -1;
     double seconds = -1;
+    int width = 0, height = 0;  // --size; 0 = the default
     uint64_t seed = 1;
     std::string dataDir, scene, screenshot, dump, play, record, frameTimes, ads = "ok";
     std::vector<std::string> contentRoots;
@@ -133,6 +136,17 @@ Args parse(int argc, char** argv) {
         else if (opt == "--scene") a.scene = next();
         else if (opt == "--content") a.contentRoots.push_back(next());
         else if (opt == "--screenshot") a.screenshot = next();
+        else if (opt == "--size") {
+            std::string v = next();
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            // Big enough for any phone screen, small enough to allocate.
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 1 ||
+                h < 1 || w > 8192 || h > 8192)
+                throw UsageError{"--size needs WIDTHxHEIGHT in pixels, 1 to 8192 each, not \"" + v + "\""};
+            a.width = w;
+            a.height = h;
+        }
         else if (opt == "--dump-scene") a.dump = next();
         else if (opt == "--play") a.play = next();
         else if (opt == "--record") a.record = next();
@@ -210,7 +224,7 @@ int run(const Args& a) {
     std::unique_ptr<eng::Window> window;
     if (!a.headless) {
         window = std::make_unique<eng::Window>();
-        if (!eng::noDisplayReason().empty() || !window->open("Trickbox")) {
+        if (!eng::noDisplayReason().empty() || !window->open("Trickbox", a.width, a.height)) {
             std::puts(kNoDisplay);
             return 1;
         }
@@ -263,7 +277,8 @@ int run(const Args& a) {
             std::fprintf(stderr, "trickbox: cannot write the frame times %s\n", a.frameTimes.c_str());
             return 1;
         }
-        if (timer && !(timer->render = eng::RenderServer::createHeadless())) {
+        if (timer && !(timer->render = a.width > 0 ? eng::RenderServer::createHeadless(a.width, a.height)
+                                                   : eng::RenderServer::createHeadless())) {
             std::fprintf(stderr, "trickbox: cannot draw offscreen: %s\n", SDL_GetError());
             return 1;
         }
@@ -326,7 +341,7 @@ int run(const Args& a) {
     }
 
     if (window == nullptr && !a.screenshot.empty()) {
-        auto rs = eng::RenderServer::createHeadless();
+        auto rs = a.width > 0 ? eng::RenderServer::createHeadless(a.width, a.height) : eng::RenderServer::createHeadless();
         if (!rs) {
             std::fprintf(stderr, "trickbox: cannot draw offscreen: %s\n", SDL_GetError());
             code = code ? code : 1;

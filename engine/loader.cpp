@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "engine/anim.h"
 #include "engine/art.h"
+#include "engine/art_room.h"
 #include "engine/image.h"
 #include "engine/physics.h"
 #include "engine/reflect.h"
@@ -58,80 +58,79 @@ ShapeStyle shapeStyle(const json& s, const std::string& where, float ppu) {
     return st;
 }
 
-// Rasterized art, shared by every sprite made from the same desc.
-std::mutex artMutex;
-std::map<std::string, std::shared_ptr<Texture>> artCache;
-
-Image rasterize(const json& desc, float ppu, const std::string& where, const Resources* res, Vec2& sizeOut) {
+// The art a sprite description asks for, checked; the art room draws it.
+std::shared_ptr<const ArtRecipe> parseArt(const json& desc, float ppu, const std::string& where, const Resources* res) {
     static const std::set<std::string> known = {"emoji", "shape", "text", "image", "layers", "size", "pivot",
         "ppu", "fill", "outline", "outlineWidth", "radius", "points", "color", "bold", "fontSize", "width",
         "align", "at", "order", "tint", "flipX", "rotation", "width2"};
     for (auto& [k, v] : desc.items())
         if (!known.count(k)) fail(where + "/" + k, "unknown sprite key");
-    auto px = [&](float world) { return std::max(1, static_cast<int>(std::lround(world * ppu))); };
+    auto a = std::make_shared<ArtRecipe>();
+    a->ppu = ppu;
+    a->key = desc.dump() + "@" + std::to_string(ppu);
+    auto sizeOr = [&](Vec3 def) {
+        Vec3 s = desc.contains("size") ? vec(desc["size"], where + "/size") : def;
+        return Vec2{s.x, s.y};
+    };
+    // What cannot be drawn fails here, where the scene file can be named.
+    auto drawable = [&](const char* key, const std::string& why) {
+        if (ArtRoom::shared().art(*a)->image.empty()) fail(where + "/" + key, why);
+    };
     if (desc.contains("emoji")) {
         if (!desc["emoji"].is_string()) fail(where + "/emoji", "expected a string");
-        Vec3 size = desc.contains("size") ? vec(desc["size"], where + "/size") : Vec3{1, 1};
-        int w = px(size.x), h = px(size.y);
-        Image img = renderEmoji(desc["emoji"].get<std::string>(), std::min(w, h));
-        if (img.width == 0) fail(where + "/emoji", "emoji font unavailable");
-        if (img.width != w || img.height != h) {
-            Image canvas(w, h);
-            blendOver(canvas, img, (w - img.width) / 2, (h - img.height) / 2);
-            img = std::move(canvas);
-        }
-        sizeOut = {size.x, size.y};
-        return img;
+        a->kind = ArtRecipe::Kind::Emoji;
+        a->chars = desc["emoji"].get<std::string>();
+        a->size = sizeOr({1, 1});
+        drawable("emoji", "emoji font unavailable");
+        return a;
     }
     if (desc.contains("shape")) {
         if (!desc["shape"].is_string()) fail(where + "/shape", "expected a string");
         std::string kind = desc["shape"];
         static const std::set<std::string> kinds = {"rect", "roundrect", "ellipse", "polygon", "line"};
         if (!kinds.count(kind)) fail(where + "/shape", "unknown shape '" + kind + "'");
-        Vec3 size = desc.contains("size") ? vec(desc["size"], where + "/size") : Vec3{1, 1};
-        ShapeStyle st = shapeStyle(desc, where, ppu);
-        float radius = desc.contains("radius") ? num(desc["radius"], where + "/radius") * ppu : 0;
-        std::vector<std::pair<float, float>> pts;
+        a->kind = ArtRecipe::Kind::Shape;
+        a->shape = kind;
+        a->size = sizeOr({1, 1});
+        a->style = shapeStyle(desc, where, ppu);
+        if (desc.contains("radius")) a->radius = num(desc["radius"], where + "/radius");
         if (desc.contains("points")) {
             if (!desc["points"].is_array()) fail(where + "/points", "expected a list of [x, y]");
             for (size_t i = 0; i < desc["points"].size(); ++i) {
                 Vec3 p = vec(desc["points"][i], where + "/points/" + std::to_string(i));
-                pts.push_back({p.x * ppu, p.y * ppu});
+                a->points.push_back({p.x, p.y});
             }
         }
-        if (kind == "line" && desc.contains("width")) radius = num(desc["width"], where + "/width") * ppu;
-        sizeOut = {size.x, size.y};
-        return makeShapeImage(kind, px(size.x), px(size.y), st, radius, pts);
+        if (kind == "line" && desc.contains("width")) a->radius = num(desc["width"], where + "/width");
+        return a;
     }
     if (desc.contains("text")) {
         if (!desc["text"].is_string()) fail(where + "/text", "expected a string");
-        TextStyle ts;
-        ts.sizePx = static_cast<int>(std::lround((desc.contains("fontSize") ? num(desc["fontSize"], where) : 0.5f) * ppu));
-        if (desc.contains("color")) ts.color = color(desc["color"], where + "/color");
-        ts.bold = desc.value("bold", false);
-        if (desc.contains("width")) ts.wrapWidthPx = px(num(desc["width"], where + "/width"));
-        Image img = renderText(desc["text"].get<std::string>(), ts);
-        sizeOut = {img.width / ppu, img.height / ppu};
-        return img;
+        a->kind = ArtRecipe::Kind::Text;
+        a->chars = desc["text"].get<std::string>();
+        a->fontSize = desc.contains("fontSize") ? num(desc["fontSize"], where) : 0.5f;
+        if (desc.contains("color")) a->color = color(desc["color"], where + "/color");
+        a->bold = desc.value("bold", false);
+        a->wrapWidth = desc.contains("width") ? num(desc["width"], where + "/width") : -1;
+        return a;
     }
     if (desc.contains("image")) {
         if (!desc["image"].is_string() || !res) fail(where + "/image", "expected a content path");
-        std::string file;
-        try { file = res->resolve(desc["image"].get<std::string>(), ""); }
+        try { a->file = res->resolve(desc["image"].get<std::string>(), ""); }
         catch (const std::exception& e) { fail(where + "/image", e.what()); }
-        Image img = loadPng(file);
-        if (img.width == 0) fail(where + "/image", "unreadable PNG " + file);
+        a->kind = ArtRecipe::Kind::Picture;
+        a->key += "|" + a->file;
         if (desc.contains("size")) {
-            Vec3 size = vec(desc["size"], where + "/size");
-            img = scaleImage(img, px(size.x), px(size.y));
+            a->sized = true;
+            a->size = sizeOr({1, 1});
         }
-        sizeOut = {img.width / ppu, img.height / ppu};
-        return img;
+        drawable("image", "unreadable PNG " + a->file);
+        return a;
     }
     if (desc.contains("layers")) {
         if (!desc.contains("size")) fail(where, "layers need a size");
-        Vec3 size = vec(desc["size"], where + "/size");
-        Image canvas(px(size.x), px(size.y));
+        a->kind = ArtRecipe::Kind::Layers;
+        a->size = sizeOr({1, 1});
         const json& layers = desc["layers"];
         if (!layers.is_array()) fail(where + "/layers", "expected a list");
         for (size_t i = 0; i < layers.size(); ++i) {
@@ -139,14 +138,12 @@ Image rasterize(const json& desc, float ppu, const std::string& where, const Res
             json layer = layers[i];
             Vec3 at = layer.contains("at") ? vec(layer["at"], w + "/at") : Vec3{};
             layer.erase("at");
-            Vec2 ls;
-            Image img = rasterize(layer, ppu, w, res, ls);
-            int x = static_cast<int>(std::lround((size.x / 2 + at.x) * ppu - img.width / 2.0));
-            int y = static_cast<int>(std::lround((size.y / 2 + at.y) * ppu - img.height / 2.0));
-            blendOver(canvas, img, x, y);
+            auto inner = parseArt(layer, ppu, w, res);
+            // A picture layer is named by its file, which another content root may change.
+            if (inner->kind == ArtRecipe::Kind::Picture) a->key += "|" + inner->file;
+            a->layers.push_back({{at.x, at.y}, std::move(inner)});
         }
-        sizeOut = {size.x, size.y};
-        return canvas;
+        return a;
     }
     fail(where, "a sprite needs one of emoji, shape, text, image or layers");
 }
@@ -158,21 +155,12 @@ std::shared_ptr<Sprite> buildSprite(const json& desc, float ppu, const std::stri
     json art = desc;
     for (auto k : {"pivot", "order", "tint", "flipX"}) art.erase(k);
     if (art.contains("ppu")) { ppu = num(art["ppu"], where + "/ppu"); art.erase("ppu"); }
-    std::string key = art.dump() + "@" + std::to_string(ppu);
-    std::shared_ptr<Texture> tex;
-    {
-        std::lock_guard<std::mutex> lock(artMutex);
-        if (auto it = artCache.find(key); it != artCache.end()) tex = it->second;
-    }
-    if (!tex) {
-        Vec2 size;
-        tex = std::make_shared<Texture>(rasterize(art, ppu, where, res, size));
-        std::lock_guard<std::mutex> lock(artMutex);
-        artCache[key] = tex;
-    }
+    auto recipe = parseArt(art, ppu, where, res);
+    std::shared_ptr<Texture> tex = ArtRoom::shared().art(*recipe);
     Vec2 pivot{0.5f, 0.5f};
     if (desc.contains("pivot")) { Vec3 p = vec(desc["pivot"], where + "/pivot"); pivot = {p.x, p.y}; }
     auto s = Sprite::fromTexture(tex, pivot, ppu);
+    s->art = std::move(recipe);
     for (auto k : {"emoji", "shape", "text", "image", "layers"})
         if (desc.contains(k)) {
             s->kind = k;

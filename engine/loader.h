@@ -25,7 +25,8 @@ public:
 //
 // Units. World units (the level plane; the default camera shows 7.2 x 12.8 of them) unless a
 // line says otherwise. Sprite art is rasterised at `ppu` texture pixels per world unit: 100 for
-// world sprites, 1 for sprites of screen-space widgets. Under a node with "canvas", positions
+// world sprites, 1 for sprites of screen-space widgets. Those are the pixels game code reads and
+// edits (the erase mask); on screen the same art is drawn again at the size it is shown. Under a node with "canvas", positions
 // and sizes are logical screen pixels (720 x 1280, origin bottom-left, Y up). Angles are
 // degrees about Z. Times are seconds of game time. Colours are "#rrggbb",
 // "#rrggbbaa" or [r, g, b(, a)] with channels 0-1. Shares are 0-1 in gesture scripts

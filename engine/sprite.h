@@ -10,6 +10,8 @@
 
 namespace eng {
 
+struct ArtRecipe;
+
 // A pixel texture: RGBA 8-bit, rows bottom-up (pixel (x, y) at x + width * y).
 // Code changes `image` in place and then uploads; the renderer sends only the
 // changed rectangle to the GPU.
@@ -41,6 +43,10 @@ struct Sprite {
     float pixelsPerUnit = 100;
     std::string kind;   // "emoji", "shape", "text", "image", "texture"
     std::string label;  // the emoji or text it was made from
+    // The art the texture was drawn from, so the renderer can draw it finer than its pixels;
+    // null for a plain texture. A texture of the art's authored size that game code edited
+    // may keep it: the unedited pixels then show the finer art.
+    std::shared_ptr<const ArtRecipe> art;
 
     static std::shared_ptr<Sprite> fromTexture(std::shared_ptr<Texture> tex, Vec2 pivot, float ppu);
     Vec2 worldSize() const { return {rectW / pixelsPerUnit, rectH / pixelsPerUnit}; }

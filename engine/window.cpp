@@ -70,7 +70,7 @@ Window::~Window() {
     }
 }
 
-bool Window::open(const std::string& title) {
+bool Window::open(const std::string& title, int width, int height) {
     // A touch is reported once, as a touch; the mouse never pretends to be a finger.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -79,11 +79,14 @@ bool Window::open(const std::string& title) {
         error_ = SDL_GetError();
         return false;
     }
-    int h = 960;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) h = std::min(h, usable.h - 60);
-    h = std::max(h, 320);
-    int w = h * 9 / 16;
+    int w = width, h = height;
+    if (w <= 0 || h <= 0) {
+        h = 960;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) h = std::min(h, usable.h - 60);
+        h = std::max(h, 320);
+        w = h * 9 / 16;
+    }
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -91,7 +94,7 @@ bool Window::open(const std::string& title) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 180, 320);
+    SDL_SetWindowMinimumSize(window_, std::min(w, 180), std::min(h, 320));
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdlRenderer_) {
@@ -135,12 +138,13 @@ void Window::handle(const SDL_Event& e, Runtime& rt) {
             break;
         default: break;
     }
-    const Vec2 screen = rt.scene.camera.screenSize;
-    const float W = static_cast<float>(render_->width()), H = static_cast<float>(render_->height());
-    // SDL reports mouse positions in logical pixels (top-left origin) and fingers normalized
-    // to the letterboxed logical viewport, because the renderer has a logical size.
-    auto fromLogical = [&](float x, float y) { return Vec2{x * screen.x / W, (H - y) * screen.y / H}; };
-    auto fromNormalized = [&](float x, float y) { return Vec2{x * screen.x, (1 - y) * screen.y}; };
+    // SDL reports mouse positions in window coordinates and fingers normalized to the window.
+    auto fromLogical = [&](float x, float y) { return toScreen(x, y); };
+    auto fromNormalized = [&](float x, float y) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return toScreen(x * w, y * h);
+    };
     switch (e.type) {
         case SDL_QUIT: closed_ = true; break;
         case SDL_WINDOWEVENT:
@@ -207,6 +211,16 @@ void Window::handle(const SDL_Event& e, Runtime& rt) {
         }
         default: break;
     }
+}
+
+// Window coordinates (points on a high-DPI screen) in logical screen pixels, through the
+// letterbox the renderer draws.
+Vec2 Window::toScreen(float x, float y) const {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0 || ww <= 0 || wh <= 0) pw = ww, ph = wh;
+    float kx = ww > 0 ? float(pw) / ww : 1, ky = wh > 0 ? float(ph) / wh : 1;
+    return render_->frameToScreen(x * kx, y * ky);
 }
 
 void Window::pump(Runtime& rt) {
@@ -299,6 +313,7 @@ void Window::scriptedFrame(Runtime& rt) {
 }
 
 bool Window::frameChanged(Runtime& rt) {
+    if (render_->outputResized()) still_.invalidate();
     LookHash background;
     background.add(render_->background);
     return still_.needsDraw(rt.scene, background.value());

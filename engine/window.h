@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/math.h"
+
 union SDL_Event;
 struct SDL_Window;
 struct SDL_Renderer;
@@ -78,8 +80,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Initialises SDL video and opens the window; false with error() set when it cannot.
-    bool open(const std::string& title = "Trickbox");
+    // Initialises SDL video and opens the window, `width` x `height` (0: a portrait window
+    // that fits the display); false with error() set when it cannot.
+    bool open(const std::string& title = "Trickbox", int width = 0, int height = 0);
     const std::string& error() const { return error_; }
     RenderServer& renderer() { return *render_; }
 
@@ -101,6 +104,7 @@ private:
     void record(const char* kind, float x, float y, int id = -1);
     void connectTextInput(Runtime& rt);
     bool frameChanged(Runtime& rt);  // true = draw now (see StillFrames)
+    Vec2 toScreen(float windowX, float windowY) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;

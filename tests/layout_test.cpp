@@ -25,7 +25,8 @@
 // without its texts. Behind the letters' pixels, the worst tenth must still give a contrast
 // ratio of at least 4.5 : 1 (relative luminance) with the text's colour, and no more than a
 // fifth of the letters may be hidden by something drawn over them. The labels of the
-// in-level bars are held to the same ratio.
+// in-level bars, and every label of the interface screens (see below), are held to the same
+// ratio.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -51,14 +53,20 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/script.h"
+#include "engine/sdk/house_ads.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
+#include "game/services/ads_mng.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/script_host.h"
+#include "tests/level_harness.h"
+#include "game/ui/dialogs.h"
 #include "game/ui/level_select.h"
+#include "game/ui/rate_us.h"
+#include "game/ui/settings_popup.h"
 
 namespace {
 
@@ -68,31 +76,9 @@ constexpr float kMinContrast = 4.5f;
 constexpr double kSettleSeconds = 0.3;
 constexpr float kEdgeSlack = 1e-3f;  // world units
 
-std::string freshDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "trickbox-layout-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::string(made) : tmpl;
-}
 
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
 
-std::vector<std::string> levelsInPlayOrder() {
-    eng::Resources res;
-    res.roots = {TRICKBOX_CONTENT_DIR};
-    std::vector<std::string> out;
-    try {
-        static const std::regex lines("\r\n|\n\r|\n|\r");
-        std::string text = res.loadText("levels/order");
-        for (std::sregex_token_iterator it(text.begin(), text.end(), lines, -1), end; it != end; ++it)
-            if (std::string p = trim(*it); !p.empty()) out.push_back(p);
-    } catch (const std::exception&) {
-    }
-    if (out.empty()) out.push_back("<no levels in levels/order>");
-    return out;
-}
+using harness::levelsInPlayOrder;
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info) {
     std::string name = info.param;
@@ -255,7 +241,7 @@ std::set<std::string> namesIn(const json& steps) {
 class LayoutScene : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        rt_ = std::make_unique<eng::Runtime>(eng::RuntimeOptions{.headless = true, .dataDir = freshDir(), .echoLog = false});
+        rt_ = std::make_unique<eng::Runtime>(eng::RuntimeOptions{.headless = true, .dataDir = harness::freshDir("layout"), .echoLog = false});
         try {
             LoadMainScene(*rt_);
             host_ = MakeGameScriptHost(*rt_);
@@ -735,6 +721,224 @@ TEST_F(LayoutScene, BarLabelsReadable) {
         }
         EXPECT_GE(worst, kMinContrast) << label->node()->path() << ": \"" << label->text << "\" in " << hex(label->color)
                                        << " over " << hex(worstBg);
+    }
+}
+
+// ---- The screen-space interface ----
+//
+// Every label a player reads on the interface, screen by screen, brought up the way the game
+// does it. Each label is measured as drawn: the frame with the screen's labels switched off
+// gives what lies behind each letter, the frame with them tells whether the letter shows at
+// all. Over the letters' pixels (glyph alpha of at least one half) that show, the worst tenth
+// must give at least 4.5 : 1 against the label's ink; no more than a fifth of a label's
+// letters may be hidden under something else or lie off the screen. The label of a button
+// that takes no press (rate-us Submit before a star is chosen) is an inactive control and is
+// exempt, as in WCAG.
+
+struct LabelReading {
+    int measured = 0;
+    std::vector<std::string> faults;
+};
+
+bool onDisabledButton(const eng::Node& n) {
+    for (const eng::Node* p = &n; p; p = p->parent())
+        if (auto* b = p->get<eng::Button>(); b && b->enabled() && !b->interactable) return true;
+    return false;
+}
+bool underCanvas(const eng::Node& n) {
+    for (const eng::Node* p = &n; p; p = p->parent())
+        if (auto* c = p->get<eng::Canvas>()) return c->enabled();
+    return false;
+}
+
+class ScreenLabels : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        rt_ = std::make_unique<eng::Runtime>(eng::RuntimeOptions{.headless = true, .dataDir = harness::freshDir("layout"), .echoLog = false});
+        try {
+            LoadMainScene(*rt_);
+            rt_->runSeconds(1.5);  // the ad network is up and the first load of every format answered
+        } catch (const std::exception& e) {
+            loadError_ = e.what();
+        }
+        eng::Vec2 screen = rt_->scene.camera.screenSize;
+        render_ = eng::RenderServer::createHeadless(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    }
+    static void TearDownTestSuite() {
+        render_.reset();
+        rt_.reset();
+    }
+
+protected:
+    // Reads every visible label under `root` against the frame as it is drawn now.
+    static LabelReading read(eng::Node& root) {
+        LabelReading out;
+        std::vector<eng::Text*> labels;
+        root.visitMutable([&](eng::Node& n) {
+            auto* t = n.get<eng::Text>();
+            if (!t || !t->enabled() || t->text.empty() || t->color.a <= 0.05f || !n.activeInHierarchy()) return;
+            if (!underCanvas(n) || onDisabledButton(n)) return;
+            labels.push_back(t);
+        });
+        if (labels.empty()) return out;
+        render_->draw(rt_->scene);
+        eng::Image with = render_->readPixels();
+        for (eng::Text* t : labels) t->setEnabled(false);
+        render_->draw(rt_->scene);
+        eng::Image without = render_->readPixels();
+        for (eng::Text* t : labels) t->setEnabled(true);
+
+        for (eng::Text* label : labels) {
+            const eng::Node& n = *label->node();
+            // Where the label's letters land: the renderer's own layout of a canvas text.
+            eng::TextStyle style;
+            style.sizePx = std::max(1, static_cast<int>(std::lround(label->fontSize)));
+            style.color = label->color;
+            style.bold = label->bold;
+            style.align = static_cast<eng::TextStyle::Align>(label->align);
+            auto* rect = n.get<eng::UiRect>();
+            if (label->wrap && rect) style.wrapWidthPx = static_cast<int>(std::lround(rect->width));
+            eng::Image glyphs = eng::renderText(label->text, style);
+            std::string where = n.path() + " \"" + label->text + "\"";
+            if (glyphs.empty()) {
+                out.faults.push_back(where + ": no font to draw it");
+                continue;
+            }
+            ++out.measured;
+            eng::Vec3 s = n.lossyScale();
+            eng::Vec2 c = n.position().xy();
+            float w = glyphs.width * std::fabs(s.x), h = glyphs.height * std::fabs(s.y);
+            float x0 = c.x - w / 2;
+            if (rect) {
+                float half = rect->width * std::fabs(s.x) / 2;
+                if (label->align == eng::Text::Left) x0 = c.x - half;
+                if (label->align == eng::Text::Right) x0 = c.x + half - w;
+            }
+            float y0 = c.y - h / 2;
+            std::vector<std::pair<float, eng::Color>> ratios;
+            int total = 0, hidden = 0, offScreen = 0;
+            for (int y = 0; y < glyphs.height; ++y)
+                for (int x = 0; x < glyphs.width; ++x) {
+                    if (glyphs.at(x, y).a < 128) continue;
+                    ++total;
+                    eng::Vec2 p{x0 + (x + 0.5f) * w / glyphs.width, y0 + (y + 0.5f) * h / glyphs.height};
+                    if (!without.contains(static_cast<int>(p.x), static_cast<int>(p.y))) {
+                        ++offScreen;
+                        continue;
+                    }
+                    // A letter shows where the two frames differ; a pixel either way allows for
+                    // where the rasterizer put it.
+                    bool shows = false;
+                    for (int dy = -1; dy <= 1 && !shows; ++dy)
+                        for (int dx = -1; dx <= 1 && !shows; ++dx) {
+                            eng::Color a = pixel(with, {p.x + dx, p.y + dy}), b = pixel(without, {p.x + dx, p.y + dy});
+                            shows = std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)}) > 0.1f;
+                        }
+                    if (!shows) {
+                        ++hidden;
+                        continue;
+                    }
+                    eng::Color bg = pixel(without, p);
+                    ratios.push_back({contrast(over(label->color, bg), bg), bg});
+                }
+            if (offScreen * 5 > total) {
+                out.faults.push_back(where + ": " + std::to_string(100 * offScreen / total) + "% of its letters are off the screen");
+                continue;
+            }
+            if (hidden * 5 > total) {
+                out.faults.push_back(where + ": " + std::to_string(100 * hidden / total) +
+                                     "% of its letters do not show (drawn over, or ink the colour of what lies behind)");
+                continue;
+            }
+            // The worst tenth of the letters' pixels decides, not one stray pixel.
+            std::sort(ratios.begin(), ratios.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            const auto& [low, bg] = ratios[ratios.size() / 10];
+            if (low < kMinContrast) {
+                std::ostringstream o;
+                o.precision(3);
+                o << where << " in " << hex(label->color) << " over " << hex(bg) << ": contrast " << low << " : 1, below "
+                  << kMinContrast;
+                out.faults.push_back(o.str());
+            }
+        }
+        return out;
+    }
+
+    static eng::Node* live(const std::string& name) {
+        eng::Node* n = rt_->scene.find(name);
+        return n && n->activeInHierarchy() ? n : nullptr;
+    }
+    static eng::sdk::HouseAdNetwork* houseAds() {
+        return AdsMng::Instance ? dynamic_cast<eng::sdk::HouseAdNetwork*>(AdsMng::Instance->sdk) : nullptr;
+    }
+
+    static inline std::unique_ptr<eng::Runtime> rt_;
+    static inline std::unique_ptr<eng::RenderServer> render_;
+    static inline std::string loadError_;
+};
+
+// One screen: how the game brings it up, the node whose labels are read, how many labels it
+// shows at least (0: none today, read in case some are added), and how the game puts it away.
+struct LabelScreen {
+    const char* name;
+    std::function<void()> show;
+    const char* root;
+    int minLabels;
+    std::function<void()> hide;
+};
+
+TEST_F(ScreenLabels, EveryVisibleLabelReadable) {
+    ASSERT_TRUE(loadError_.empty()) << "the main scene did not load: " << loadError_;
+    Mn_Main_UI* ui = Mn_Main_UI::instance;
+    auto settings = [] { return live("SettingsPopUp") ? live("SettingsPopUp")->get<SettingsPopUp>() : nullptr; };
+    ASSERT_TRUE(ui && ui->failPopUp && ui->rateUsPopUp && AdsMng::Instance && LevelButtonControl::Instance && houseAds() &&
+                settings())
+        << "a screen's behaviour is missing from the main scene";
+    auto closeAd = [] { houseAds()->closeFullscreen(); };
+    const std::vector<LabelScreen> screens = {
+        // Two levels done: completed, current and locked buttons on the first page.
+        {"home page", [] {
+             StoredSettings::levelReached.Write(rt_->scene.store, 2);
+             LevelButtonControl::Instance->SetInformationForButton();
+         }, "MainStory", 6, {}},
+        {"settings popup over the home page", [&] { settings()->OpenSettingPanel(); }, "SettingsPopUp", 0,
+         [&] { settings()->CloseSettingPanel(); }},
+        {"house banner", [] { AdsMng::Instance->OnShowBanner(); }, "HouseBanner", 2, [] { AdsMng::Instance->OnHideBanner(); }},
+        {"in-level bars", [ui] { ui->HandleClickChoseLevel(0); }, "ChooseLevel", 6, {}},
+        {"settings popup over a level", [&] { settings()->OpenSettingPanel(); }, "SettingsPopUp", 0,
+         [&] { settings()->CloseSettingPanel(); }},
+        {"hint panel", [ui] { ui->ShowHelpInfor(ui->currentLevel); }, "HelpInformation", 3,
+         [ui] { ui->CloseHelpInfor(ui->currentLevel); }},
+        {"level complete", [ui] { ui->Handle_Next_Level(); }, "DialogNextLevel", 3, [ui] { ui->ResetUI(); }},
+        {"load failed", [ui] { ui->failPopUp->ShowPopUp(); }, "LoadFailsPopUp", 4, [ui] { ui->failPopUp->HidePopUp(); }},
+        {"rate us", [ui] { ui->rateUsPopUp->ShowRateUsPopUp(); }, "RateUsDialog", 4, {}},
+        {"rate us with four stars", [ui] { ui->rateUsPopUp->ChooseStar(3); }, "RateUsDialog", 5,
+         [ui] { ui->rateUsPopUp->HideRateUsPopUp(); }},
+        {"house interstitial", [] { AdsMng::Instance->ShowInterstitial({}); }, "HouseInterstitial", 6, closeAd},
+        {"house rewarded, counting down", [] { AdsMng::Instance->ShowRewardedAd({}, {}); }, "HouseRewarded", 6, {}},
+        {"house rewarded, reward earned", [] { rt_->runSeconds(3.5); }, "HouseRewarded", 7, closeAd},
+        {"house app-open", [] { AdsMng::Instance->OnShowAppOpen(); }, "HouseAppOpen", 6, closeAd},
+        // Next on the last level.
+        {"end of the game", [ui] { ui->HandleClickChoseLevel(ui->TotalLevelCanPlay()); }, "EndGameDialog", 4, {}},
+    };
+    for (const LabelScreen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.show();
+        rt_->runSeconds(0.6);  // past every opening animation
+        eng::Node* root = live(screen.root);
+        if (!root) {
+            ADD_FAILURE() << screen.name << ": \"" << screen.root << "\" is not on screen";
+        } else {
+            LabelReading r = read(*root);
+            std::string all;
+            for (const std::string& f : r.faults) all += "\n  " + f;
+            EXPECT_TRUE(r.faults.empty()) << screen.name << ":" << all;
+            EXPECT_GE(r.measured, screen.minLabels) << screen.name << ": fewer labels shown than expected";
+        }
+        if (screen.hide) {
+            screen.hide();
+            rt_->runSeconds(0.6);
+        }
     }
 }
 

@@ -11,11 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/camera.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/script.h"
 #include "engine/sprite.h"
@@ -33,6 +36,26 @@ inline std::string freshDir(const std::string& tag = "test") {
     std::string tmpl = (std::filesystem::temp_directory_path() / ("trickbox-" + tag + "-XXXXXX")).string();
     char* made = mkdtemp(tmpl.data());
     return made ? std::string(made) : tmpl;
+}
+
+// The level paths of the game's play order, read the way the game reads it. An unreadable or
+// empty order still yields one entry, so the failure shows up as a test.
+inline std::vector<std::string> levelsInPlayOrder() {
+    eng::Resources res;
+    res.roots = {TRICKBOX_CONTENT_DIR};
+    std::vector<std::string> out;
+    try {
+        static const std::regex lines("\r\n|\n\r|\n|\r");
+        std::string text = res.loadText("levels/order");
+        for (std::sregex_token_iterator it(text.begin(), text.end(), lines, -1), end; it != end; ++it) {
+            std::string p = *it;
+            size_t a = p.find_first_not_of(" \t"), b = p.find_last_not_of(" \t");
+            if (a != std::string::npos) out.push_back(p.substr(a, b - a + 1));
+        }
+    } catch (const std::exception&) {
+    }
+    if (out.empty()) out.push_back("<no levels in levels/order>");
+    return out;
 }
 
 // World position -> logical screen pixels, through `camera` (by default the game's own).

@@ -4,7 +4,9 @@
 // again and the solution, and finally Next on the level-complete dialog, which must bring the
 // next level up without a sign before its first gesture. Every level is played twice: with
 // one input event per frame, and with quick input (clicks inside one frame, releases queued
-// behind the last moves).
+// behind the last moves). One more run draws the scripts' frames at 1440 x 2560 through the
+// real renderer (every 30th: a software frame that size costs tens of milliseconds): drawing,
+// at any size, changes nothing the game decides.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/render.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/script.h"
@@ -29,44 +32,30 @@ namespace {
 
 using nlohmann::json;
 
-const char* kPlayOrder = "levels/order";
 constexpr double kQuietSeconds = 0.5;  // after a level comes up, before its first gesture
 
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
 
 // The level paths of the play order, read the way the game reads it. An unreadable or empty
 // order still yields one entry, so the failure shows up as a test.
-std::vector<std::string> levelsInPlayOrder() {
-    eng::Resources res;
-    res.roots = {TRICKBOX_CONTENT_DIR};
-    std::vector<std::string> out;
-    try {
-        static const std::regex lines("\r\n|\n\r|\n|\r");
-        std::string text = res.loadText(kPlayOrder);
-        for (std::sregex_token_iterator it(text.begin(), text.end(), lines, -1), end; it != end; ++it)
-            if (std::string p = trim(*it); !p.empty()) out.push_back(p);
-    } catch (const std::exception&) {
-    }
-    if (out.empty()) out.push_back("<no levels in levels/order>");
-    return out;
-}
+using harness::levelsInPlayOrder;
 
 struct Case {
     int index;          // position in the play order
     std::string path;   // resource path of the level's scene file
     bool quick;         // quick input
+    bool drawn = false; // script frames drawn at 1440 x 2560
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << (c.quick ? "quick " : "slow ") << c.index << " " << c.path; }
+const char* kindOf(const Case& c) { return c.drawn ? "Drawn" : c.quick ? "Quick" : "Slow"; }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << kindOf(c) << " " << c.index << " " << c.path; }
 
 std::vector<Case> cases() {
     std::vector<Case> out;
     const auto levels = levelsInPlayOrder();
     for (bool quick : {false, true})
         for (size_t i = 0; i < levels.size(); ++i) out.push_back({static_cast<int>(i), levels[i], quick});
+    for (size_t i = 0; i < levels.size(); ++i) out.push_back({static_cast<int>(i), levels[i], false, true});
     return out;
 }
 
@@ -75,7 +64,7 @@ std::string testName(const ::testing::TestParamInfo<Case>& info) {
     if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return std::string(info.param.quick ? "Quick_" : "Slow_") + std::to_string(info.param.index) + "_" + name;
+    return std::string(kindOf(info.param)) + "_" + std::to_string(info.param.index) + "_" + name;
 }
 
 class Walkthrough : public ::testing::TestWithParam<Case> {
@@ -91,6 +80,13 @@ protected:
         host_ = MakeGameScriptHost(*rt_);
         rt_->runFrames(2);
         opts_.quickInput = c.quick;
+        if (c.drawn) {
+            frame_ = eng::RenderServer::createHeadless(1440, 2560);
+            ASSERT_NE(frame_, nullptr);
+            opts_.frameHook = [this] {
+                if (frames_++ % 30 == 0) frame_->draw(rt_->scene);
+            };
+        }
     }
 
     eng::Node* live(const std::string& name) {
@@ -168,6 +164,8 @@ protected:
     std::unique_ptr<eng::Runtime> rt_;
     std::unique_ptr<eng::ScriptHost> host_;
     eng::ScriptOptions opts_;
+    std::unique_ptr<eng::RenderServer> frame_;
+    int frames_ = 0;
 };
 
 // A script without its leading {"level": ...} step (the walkthrough has entered the level by

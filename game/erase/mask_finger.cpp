@@ -31,6 +31,11 @@ void MaskFinger::onCreate() {
     ResetTextureClone = Mn_CheckTexture::ConvertSpriteToTexture(spriteCopy);
     ResetTextureCloneTemp = ResetTextureClone;
     spriteRenderer->sprite = ConvertTextureToSprite(tempTexture);
+    // Pixels never rubbed or painted are shown from the art itself, as finely as the screen allows.
+    const eng::Texture& from = *spriteCopy.texture;
+    if (spriteCopy.rectX == 0 && spriteCopy.rectY == 0 && spriteCopy.rectW == from.width() &&
+        spriteCopy.rectH == from.height())
+        spriteRenderer->sprite->art = spriteCopy.art;
     TextureArr = tempTexture->pixels();
     countPixelHaveColor = CountPixelColor();
     if (MakeOverMask) {

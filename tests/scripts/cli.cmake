@@ -10,6 +10,16 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT magic STREQUAL "89504e470d0a1a0a" OR size LESS 1000)
       message(FATAL_ERROR "${FILE} is not a PNG image (${size} bytes)")
     endif()
+    if(DEFINED WIDTH)
+      # The header's width and height, big-endian, right after the chunk's length and name.
+      file(READ "${FILE}" w LIMIT 4 OFFSET 16 HEX)
+      file(READ "${FILE}" h LIMIT 4 OFFSET 20 HEX)
+      math(EXPR w "0x${w}")
+      math(EXPR h "0x${h}")
+      if(NOT w EQUAL WIDTH OR NOT h EQUAL HEIGHT)
+        message(FATAL_ERROR "${FILE} is ${w} x ${h}, expected ${WIDTH} x ${HEIGHT}")
+      endif()
+    endif()
   elseif(CHECK STREQUAL "dump")
     file(READ "${FILE}" doc)
     string(JSON count ERROR_VARIABLE err LENGTH "${doc}" nodes)
@@ -65,6 +75,24 @@ add_test(NAME cli_dump_check
          COMMAND ${CMAKE_COMMAND} -DCHECK=dump -DFILE=${_out}/dump.json -DROOT=Showcase -P ${CMAKE_CURRENT_LIST_FILE})
 set_tests_properties(cli_dump_stdout PROPERTIES FIXTURES_SETUP cli_dump)
 set_tests_properties(cli_dump_check PROPERTIES FIXTURES_REQUIRED cli_dump)
+
+# --size: the frame and the screenshot have that many pixels, headless and windowed.
+add_test(NAME cli_size_headless COMMAND sh -c
+  "rm -f ${_out}/size.png && ${_bin} --headless --size 1440x2560 --scene ${_scenes}/showcase.json --frames 5 --screenshot ${_out}/size.png ${_data}")
+add_test(NAME cli_size_headless_check
+         COMMAND ${CMAKE_COMMAND} -DCHECK=png -DFILE=${_out}/size.png -DWIDTH=1440 -DHEIGHT=2560 -P ${CMAKE_CURRENT_LIST_FILE})
+set_tests_properties(cli_size_headless PROPERTIES FIXTURES_SETUP cli_size)
+set_tests_properties(cli_size_headless_check PROPERTIES FIXTURES_REQUIRED cli_size)
+add_test(NAME cli_size_window COMMAND sh -c
+  "rm -f ${_out}/size_window.png && ${_bin} --size 540x960 --scene ${_scenes}/showcase.json --frames 5 --screenshot ${_out}/size_window.png ${_data}")
+add_test(NAME cli_size_window_check
+         COMMAND ${CMAKE_COMMAND} -DCHECK=png -DFILE=${_out}/size_window.png -DWIDTH=540 -DHEIGHT=960 -P ${CMAKE_CURRENT_LIST_FILE})
+set_tests_properties(cli_size_window PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+                     FIXTURES_SETUP cli_size_win TIMEOUT 30)
+set_tests_properties(cli_size_window_check PROPERTIES FIXTURES_REQUIRED cli_size_win)
+foreach(bad 720 0x1280 720x 720x1280x2 9000x100 axb)
+  trickbox_cli_test(cli_size_bad_${bad} 2 "--size needs WIDTHxHEIGHT" "--headless --size ${bad}")
+endforeach()
 
 # Gesture scripts: 0 when every expectation holds, 1 when one fails, 2 for a bad script.
 trickbox_cli_test(cli_play_pass 0 "" "--headless --scene ${_scenes}/showcase.json --play ${_scenes}/showcase_pass.json ${_data}")
