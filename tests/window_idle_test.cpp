@@ -103,10 +103,10 @@ protected:
         s = std::make_unique<StillScene>();
         still = StillFrames();
         ASSERT_TRUE(frame()) << "the first frame is always drawn";
-        // Let the physics body fall asleep and everything settle.
-        for (int i = 0; i < 200; ++i)
-            if (!frame() && s->scene.physics().awakeBodies() == 0) break;
+        // Let the physics body fall asleep, undrawn, then show where everything rests.
+        for (int i = 0; i < 200 && s->scene.physics().awakeBodies() > 0; ++i) s->scene.step(1.0 / 90);
         ASSERT_EQ(s->scene.physics().awakeBodies(), 0);
+        frame();
         ASSERT_FALSE(frame()) << "a settled scene draws no new frame";
     }
     // One update, then what the window does: true = drew a new frame into `shown`.
