@@ -1,6 +1,8 @@
 #include "engine/loader.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -24,11 +26,20 @@ namespace {
 
 float num(const json& j, const std::string& where) {
     if (!j.is_number()) fail(where, "expected a number");
+    // A double past the float range would turn into an infinity, or worse, on the way.
+    if (double d = j.get<double>(); !(std::fabs(d) <= std::numeric_limits<float>::max()))
+        fail(where, "number out of range");
     return j.get<float>();
 }
 
+bool fitsInt(const json& j) {
+    if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max());
+    const int64_t v = j.get<int64_t>();
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
 Vec3 vec(const json& j, const std::string& where, Vec3 def = {}) {
-    if (j.is_number()) { float v = j.get<float>(); return {v, v, def.z}; }
+    if (j.is_number()) { float v = num(j, where); return {v, v, def.z}; }
     if (!j.is_array() || j.size() < 2 || j.size() > 3) fail(where, "expected [x, y] or [x, y, z]");
     Vec3 v{num(j[0], where + "/0"), num(j[1], where + "/1"), def.z};
     if (j.size() == 3) v.z = num(j[2], where + "/2");
@@ -58,6 +69,35 @@ ShapeStyle shapeStyle(const json& s, const std::string& where, float ppu) {
     return st;
 }
 
+// Art is rasterised at load into pixels kept for the whole run, so a slip in a size ([400, 400]
+// world units is 40000 pixels a side) would stall the start and exhaust memory. Sizes of
+// pictures are bounded in texture pixels, and must be above zero.
+constexpr double kMaxPictureSide = 4096;
+constexpr double kMaxPicturePixels = 4096.0 * 2048.0;  // 32 MB of RGBA
+
+void checkPicturePixels(double w, double h, const std::string& where) {
+    if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels)
+        fail(where, "a picture of " + std::to_string(static_cast<long long>(std::min(w, 1e15))) + " x " +
+                        std::to_string(static_cast<long long>(std::min(h, 1e15))) +
+                        " texture pixels is too large (at most 4096 a side and 8388608 in all)");
+}
+
+Vec3 pictureSize(const json& j, const std::string& where, float ppu) {
+    Vec3 size = vec(j, where);
+    if (!(size.x > 0 && size.y > 0)) fail(where, "a picture size must be above 0");
+    checkPicturePixels(std::round(double(size.x) * ppu), std::round(double(size.y) * ppu), where);
+    return size;
+}
+
+// One length of a picture (a text height, a wrap width) in world units.
+float pictureLength(const json& j, const std::string& where, float ppu) {
+    float length = num(j, where);
+    if (!(length > 0)) fail(where, "must be above 0");
+    if (std::round(double(length) * ppu) > kMaxPictureSide)
+        fail(where, "more than 4096 texture pixels");
+    return length;
+}
+
 // Rasterized art, shared by every sprite made from the same desc.
 std::mutex artMutex;
 std::map<std::string, std::shared_ptr<Texture>> artCache;
@@ -71,7 +111,7 @@ Image rasterize(const json& desc, float ppu, const std::string& where, const Res
     auto px = [&](float world) { return std::max(1, static_cast<int>(std::lround(world * ppu))); };
     if (desc.contains("emoji")) {
         if (!desc["emoji"].is_string()) fail(where + "/emoji", "expected a string");
-        Vec3 size = desc.contains("size") ? vec(desc["size"], where + "/size") : Vec3{1, 1};
+        Vec3 size = desc.contains("size") ? pictureSize(desc["size"], where + "/size", ppu) : Vec3{1, 1};
         int w = px(size.x), h = px(size.y);
         Image img = renderEmoji(desc["emoji"].get<std::string>(), std::min(w, h));
         if (img.width == 0) fail(where + "/emoji", "emoji font unavailable");
@@ -88,7 +128,7 @@ Image rasterize(const json& desc, float ppu, const std::string& where, const Res
         std::string kind = desc["shape"];
         static const std::set<std::string> kinds = {"rect", "roundrect", "ellipse", "polygon", "line"};
         if (!kinds.count(kind)) fail(where + "/shape", "unknown shape '" + kind + "'");
-        Vec3 size = desc.contains("size") ? vec(desc["size"], where + "/size") : Vec3{1, 1};
+        Vec3 size = desc.contains("size") ? pictureSize(desc["size"], where + "/size", ppu) : Vec3{1, 1};
         ShapeStyle st = shapeStyle(desc, where, ppu);
         float radius = desc.contains("radius") ? num(desc["radius"], where + "/radius") * ppu : 0;
         std::vector<std::pair<float, float>> pts;
@@ -106,11 +146,13 @@ Image rasterize(const json& desc, float ppu, const std::string& where, const Res
     if (desc.contains("text")) {
         if (!desc["text"].is_string()) fail(where + "/text", "expected a string");
         TextStyle ts;
-        ts.sizePx = static_cast<int>(std::lround((desc.contains("fontSize") ? num(desc["fontSize"], where) : 0.5f) * ppu));
+        ts.sizePx = static_cast<int>(
+            std::lround((desc.contains("fontSize") ? pictureLength(desc["fontSize"], where + "/fontSize", ppu) : 0.5f) * ppu));
         if (desc.contains("color")) ts.color = color(desc["color"], where + "/color");
         ts.bold = desc.value("bold", false);
-        if (desc.contains("width")) ts.wrapWidthPx = px(num(desc["width"], where + "/width"));
+        if (desc.contains("width")) ts.wrapWidthPx = px(pictureLength(desc["width"], where + "/width", ppu));
         Image img = renderText(desc["text"].get<std::string>(), ts);
+        checkPicturePixels(img.width, img.height, where + "/text");
         sizeOut = {img.width / ppu, img.height / ppu};
         return img;
     }
@@ -122,7 +164,7 @@ Image rasterize(const json& desc, float ppu, const std::string& where, const Res
         Image img = loadPng(file);
         if (img.width == 0) fail(where + "/image", "unreadable PNG " + file);
         if (desc.contains("size")) {
-            Vec3 size = vec(desc["size"], where + "/size");
+            Vec3 size = pictureSize(desc["size"], where + "/size", ppu);
             img = scaleImage(img, px(size.x), px(size.y));
         }
         sizeOut = {img.width / ppu, img.height / ppu};
@@ -130,7 +172,7 @@ Image rasterize(const json& desc, float ppu, const std::string& where, const Res
     }
     if (desc.contains("layers")) {
         if (!desc.contains("size")) fail(where, "layers need a size");
-        Vec3 size = vec(desc["size"], where + "/size");
+        Vec3 size = pictureSize(desc["size"], where + "/size", ppu);
         Image canvas(px(size.x), px(size.y));
         const json& layers = desc["layers"];
         if (!layers.is_array()) fail(where + "/layers", "expected a list");
@@ -157,7 +199,11 @@ std::shared_ptr<Sprite> buildSprite(const json& desc, float ppu, const std::stri
     if (!desc.is_object()) fail(where, "expected a sprite object");
     json art = desc;
     for (auto k : {"pivot", "order", "tint", "flipX"}) art.erase(k);
-    if (art.contains("ppu")) { ppu = num(art["ppu"], where + "/ppu"); art.erase("ppu"); }
+    if (art.contains("ppu")) {
+        ppu = num(art["ppu"], where + "/ppu");
+        if (!(ppu > 0)) fail(where + "/ppu", "pixels per unit must be above 0");
+        art.erase("ppu");
+    }
     std::string key = art.dump() + "@" + std::to_string(ppu);
     std::shared_ptr<Texture> tex;
     {
@@ -226,7 +272,12 @@ public:
     std::string at(const char* name) const { return where_ + "/" + name; }
 
     void field(const char* n, int& v) override {
-        if (auto* j = get(n)) { if (!j->is_number_integer()) fail(at(n), "expected an integer"); v = j->get<int>(); }
+        if (auto* j = get(n)) {
+            if (!j->is_number_integer()) fail(at(n), "expected an integer");
+            // get<int> would wrap 4294967297 round to 1.
+            if (!fitsInt(*j)) fail(at(n), "integer out of range");
+            v = j->get<int>();
+        }
     }
     void field(const char* n, float& v) override { if (auto* j = get(n)) v = num(*j, at(n)); }
     void field(const char* n, bool& v) override {
