@@ -33,7 +33,7 @@ const char* kUsage = R"(usage: trickbox [options]
   --help                 this text
   --headless             no window: run the game offscreen on a fixed clock
   --frames N             stop after N updates
-  --seconds S            stop after S seconds of game time (headless default: 1)
+  --seconds S            stop after S seconds of game time, at most 86400 (headless default: 1)
   --data-dir DIR         where settings and queued analytics live (default: the user's data folder)
   --scene PATH           play a scene file instead of the game (test scenes)
   --content DIR          look for content in DIR before the game's own (repeatable; test levels)
@@ -103,10 +103,19 @@ Args parse(int argc, char** argv) {
             double n = number(next());
             if (n != std::floor(n) || n > 1e9) throw UsageError{"--frames needs a whole number"};
             a.frames = static_cast<int>(n);
-        } else if (opt == "--seconds") a.seconds = number(next());
-        else if (opt == "--data-dir") a.dataDir = next();
+        } else if (opt == "--seconds") {
+            // Past a day of game time the frame count would overflow and the run end at once.
+            a.seconds = number(next());
+            if (a.seconds > 86400) throw UsageError{"--seconds is at most 86400 (one day of game time)"};
+        } else if (opt == "--data-dir") a.dataDir = next();
         else if (opt == "--scene") a.scene = next();
-        else if (opt == "--content") a.contentRoots.push_back(next());
+        else if (opt == "--content") {
+            // A mistyped folder would silently play the game's own content instead.
+            std::string dir = next();
+            std::error_code ec;
+            if (!fs::is_directory(dir, ec)) throw UsageError{"--content " + dir + ": no such folder"};
+            a.contentRoots.push_back(dir);
+        }
         else if (opt == "--screenshot") a.screenshot = next();
         else if (opt == "--size") {
             std::string v = next();
