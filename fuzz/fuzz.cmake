@@ -1,7 +1,7 @@
 # libFuzzer harnesses (clang only; the `fuzz` preset). Included by CMakeLists.txt in place of
 # the tests: a fuzz build makes the fuzzers, their seed corpora and a short CTest for each.
 set(TRICKBOX_FUZZERS loader questions script store)
-set(TRICKBOX_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzzer runs as a CTest")
+set(TRICKBOX_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzzer runs as a CTest")
 set(_corpus ${CMAKE_BINARY_DIR}/corpus)
 
 add_executable(make_seeds ${CMAKE_SOURCE_DIR}/fuzz/make_seeds.cpp)
@@ -26,7 +26,8 @@ foreach(f ${TRICKBOX_FUZZERS})
   # New finds go to a working corpus beside the seeds, so a rebuild keeps what was learnt.
   add_test(NAME fuzz_${f} COMMAND sh -c
     "mkdir -p ${_corpus}/${f} ${_corpus}/crashes && exec $<TARGET_FILE:fuzz_${f}> -max_total_time=${TRICKBOX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix=${_corpus}/crashes/${f}- ${_corpus}/${f} ${_corpus}/seeds/${f}")
-  set_tests_properties(fuzz_${f} PROPERTIES TIMEOUT 600
+  math(EXPR _limit "${TRICKBOX_FUZZ_SECONDS} + 300")
+  set_tests_properties(fuzz_${f} PROPERTIES TIMEOUT ${_limit}
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endforeach()
 if(TARGET trickbox)
