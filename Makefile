@@ -55,8 +55,11 @@ monkey: build
 fuzz:
 	@$(MAKE) --no-print-directory fuzz-run FUZZ_RUN=$(FUZZ_SECONDS)
 
+# Part of `make test`: skipped, with a word, where clang cannot be installed.
 fuzz-brief:
-	@$(MAKE) --no-print-directory fuzz-run FUZZ_RUN=$(FUZZ_BRIEF)
+	@tools/setup-fuzz.sh || true
+	@if command -v clang++ >/dev/null; then $(MAKE) --no-print-directory fuzz-run FUZZ_RUN=$(FUZZ_BRIEF); \
+	  else echo "fuzz: clang++ not found, the fuzzers were not run"; fi
 
 fuzz-run:
 	@tools/setup-fuzz.sh

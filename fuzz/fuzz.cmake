@@ -28,7 +28,7 @@ foreach(f ${TRICKBOX_FUZZERS})
     "mkdir -p ${_corpus}/${f} ${_corpus}/crashes && exec $<TARGET_FILE:fuzz_${f}> -max_total_time=${TRICKBOX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix=${_corpus}/crashes/${f}- ${_corpus}/${f} ${_corpus}/seeds/${f}")
   math(EXPR _limit "${TRICKBOX_FUZZ_SECONDS} + 300")
   set_tests_properties(fuzz_${f} PROPERTIES TIMEOUT ${_limit}
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy")
 endforeach()
 if(TARGET trickbox)
   set_target_properties(trickbox PROPERTIES EXCLUDE_FROM_ALL ON)  # not needed to fuzz
