@@ -1,5 +1,6 @@
 // trickbox: the game in a window, or headless for tests and tools.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "engine/store.h"
 #include "engine/window.h"
 #include "game/shell/main_ui.h"
+#include "game/shell/monkey.h"
 #include "game/shell/script_host.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +51,10 @@ const char* kUsage = R"(usage: trickbox [options]
   --seed N               seed of the game's random numbers (default 1)
   --ads ok|none|flaky    how the ad stand-in behaves (default ok)
   --events               list the analytics events waiting in the store (after the run, if any)
+  --monkey N             headless: N random gestures on the game, its invariants checked after each;
+                         exit 1 on a failure, whose replay script goes to --monkey-script
+  --monkey-every K       gestures between round trips home and back through a level's solution (100)
+  --monkey-script FILE   where a failing monkey run's replay goes (default monkey-failure.json)
 
 Without --headless a window opens; Escape on the home page or closing the window quits.
 )";
@@ -66,6 +72,9 @@ struct Args {
     std::vector<std::string> contentRoots;
     bool adsGiven = false;
     bool runRequested = false;  // anything beyond --events
+    long monkey = -1;
+    int monkeyEvery = 100;
+    std::string monkeyScript = "monkey-failure.json";
 };
 
 struct UsageError {
@@ -142,11 +151,19 @@ Args parse(int argc, char** argv) {
             a.adsGiven = true;
             if (a.ads != "ok" && a.ads != "none" && a.ads != "flaky") throw UsageError{"--ads is ok, none or flaky"};
         } else if (opt == "--events") a.events = true;
+        else if (opt == "--monkey" || opt == "--monkey-every") {
+            double n = number(next());
+            if (n != std::floor(n) || n > 1e9) throw UsageError{opt + " needs a whole number"};
+            if (opt == "--monkey") a.monkey = static_cast<long>(n);
+            else a.monkeyEvery = static_cast<int>(n);
+        } else if (opt == "--monkey-script") a.monkeyScript = next();
         else throw UsageError{"unknown option " + opt};
         if (opt != "--events" && opt != "--data-dir") a.runRequested = true;
     }
     if (!a.play.empty() && a.autoplay) throw UsageError{"--play and --autoplay do not go together"};
     if (!a.record.empty() && a.headless) throw UsageError{"--record records a window session; drop --headless"};
+    if (a.monkey >= 0 && (!a.headless || !a.play.empty() || a.autoplay || !a.scene.empty()))
+        throw UsageError{"--monkey runs headless on the game alone (no --play, --autoplay or --scene)"};
     return a;
 }
 
@@ -218,6 +235,14 @@ int run(const Args& a) {
         ro.contentRoots = a.contentRoots;
         ro.contentRoots.push_back(TRICKBOX_CONTENT_DIR);
     }
+    // The monkey starts from a fresh game, as its replay does, and leaves the player's own alone.
+    std::string monkeyData;
+    if (a.monkey >= 0 && ro.dataDir.empty()) {
+        std::error_code ec;
+        monkeyData = (fs::temp_directory_path(ec) / ("trickbox-monkey-" + std::to_string(::getpid()))).string();
+        fs::remove_all(monkeyData, ec);
+        ro.dataDir = monkeyData;
+    }
     eng::Runtime rt(ro);
 
     json script;
@@ -248,7 +273,24 @@ int run(const Args& a) {
     }
 
     int code = 0;
-    if (!a.play.empty() || a.autoplay) {
+    if (a.monkey >= 0) {
+        MonkeyOptions mo;
+        mo.events = a.monkey;
+        mo.seed = a.seed;
+        mo.checkEvery = a.monkeyEvery;
+        mo.failScript = a.monkeyScript;
+        mo.replayFlags = "--seed " + std::to_string(a.seed) + (a.adsGiven ? " --ads " + a.ads : "") +
+                         (a.offline ? " --offline" : "");
+        for (auto& c : a.contentRoots) mo.replayFlags += " --content " + c;
+        mo.replayFlags += " --data-dir \"$(mktemp -d)\"";
+        MonkeyResult r = runMonkey(rt, *host, mo);
+        std::string screens;
+        for (auto& s : r.screens) screens += (screens.empty() ? "" : ", ") + s;
+        std::printf("monkey: %ld gestures, %zu of %d levels visited, %d round trips won, %s; screens: %s\n", r.events,
+                    r.levelsVisited.size(), Mn_Main_UI::instance ? Mn_Main_UI::instance->levelToPlay->childCount() : 0,
+                    r.roundTrips, r.exitCode ? "1 failure" : "0 failures", screens.c_str());
+        code = r.exitCode;
+    } else if (!a.play.empty() || a.autoplay) {
         if (a.autoplay) {
             try {
                 script = autoplaySteps(rt);
@@ -310,6 +352,10 @@ int run(const Args& a) {
     }
     rt.quit();
     if (a.events) listEvents(*rt.store);
+    if (!monkeyData.empty()) {
+        std::error_code ec;
+        fs::remove_all(monkeyData, ec);
+    }
     return code;
 }
 
