@@ -79,9 +79,13 @@ bool isTrouble(int rc) {
     }
 }
 
-Store::Problem problemFor(int rc, int sysErrno) {
-    // A full disk often reaches SQLite as a plain I/O error; the OS error tells.
-    if (sysErrno == ENOSPC || sysErrno == EDQUOT) return Store::Problem::DiskFull;
+Store::Problem problemFor(int rc, int sysErrno, const std::string& dir) {
+    // A full disk often reaches SQLite as a plain I/O error; the OS error tells, when SQLite
+    // kept it, else the free space does.
+    if (sysErrno == ENOSPC || sysErrno == EDQUOT || sysErrno == EFBIG) return Store::Problem::DiskFull;
+    std::error_code ec;
+    if ((rc & 0xff) == SQLITE_IOERR && sysErrno == 0 && fs::space(dir, ec).available < 64 * 1024 && !ec)
+        return Store::Problem::DiskFull;
     if (sysErrno == EACCES || sysErrno == EPERM || sysErrno == EROFS) return Store::Problem::ReadOnly;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
@@ -163,10 +167,20 @@ std::string uriPath(const std::string& path) {
 constexpr const char* kSetSetting =
     "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 
-struct Prep {
-    sqlite3_stmt* Store::*slot;
-    const char* sql;
+// In the order of the statement slots prepared in prepareStatements().
+constexpr const char* kStatements[] = {
+    "SELECT value FROM settings WHERE key = ?1",
+    kSetSetting,
+    "INSERT INTO events(name, params, time) VALUES(?1, ?2, ?3)",
+    "SELECT id, name, params, time FROM events ORDER BY id",
+    "DELETE FROM events WHERE id <= ?1",
+    "INSERT INTO ad_revenue(source, currency, network, ad_unit, placement, format, revenue, time) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+    "SELECT source, currency, network, ad_unit, placement, format, revenue, time FROM ad_revenue ORDER BY id",
 };
+
+// openFile's verdict on a database whose tables are not the game's.
+constexpr int kForeignTables = SQLITE_ERROR | (100 << 8);
 
 // The first free name of the form <path>.corrupt-<unix time>[-n].
 std::string asideName(const std::string& path) {
@@ -192,14 +206,16 @@ Store::Store(std::string dataDir, LogFn log) : dir_(std::move(dataDir)), log_(st
     int rc = openFile(&file, reason, kBusyMs, why);
     if (rc == SQLITE_OK) {
         db_ = file;
-        std::string prepReason;
-        if (prepareStatements(prepReason)) {
+        if (prepareStatements(reason)) {
             persistent_ = true;
             return;
         }
         close();
+        rc = kForeignTables;
+    }
+    if (rc == kForeignTables) {
         // Something else's tables under our name: not damage, and not ours to delete.
-        report("store: " + path_ + " holds tables the game does not know (schema: " + prepReason +
+        report("store: " + path_ + " holds tables the game does not know (" + reason +
                "); the file is left as it is and settings are kept for this run only");
         useMemory(nullptr, Problem::WriteFailed);
         return;
@@ -285,7 +301,7 @@ int Store::openFile(sqlite3** out, std::string& reason, int busyMs, Problem& why
             sqlite3_close_v2(db);
         }
         code = code == SQLITE_OK ? SQLITE_ERROR : code;
-        why = problemFor(code, sysErrno);
+        why = problemFor(code, sysErrno, dir_);
         return code;
     };
     if (rc != SQLITE_OK) return fail(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -312,14 +328,21 @@ int Store::openFile(sqlite3** out, std::string& reason, int busyMs, Problem& why
 
     // IMMEDIATE takes the write lock up front, so a second copy of the game waits for the
     // first one's write instead of failing at once when its read turns into a write.
-    if (tracing_) trace("begin", "schema");
-    std::string script = "BEGIN IMMEDIATE;";
-    script += kSchema;
-    script += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
+    trace("begin", "schema");
     std::string err;
-    rc = execSql(db, script, err);
+    rc = execSql(db, "BEGIN IMMEDIATE", err);
+    if (rc == SQLITE_OK) rc = execSql(db, kSchema, err);
     if (rc != SQLITE_OK) return fail(rc, "schema: " + err);
-    if (tracing_) trace("done", "schema");
+    // Tables of the same names with other columns: leave them as they were found.
+    for (const char* sql : kStatements) {
+        sqlite3_stmt* probe = nullptr;
+        rc = sqlite3_prepare_v2(db, sql, -1, &probe, nullptr);
+        sqlite3_finalize(probe);
+        if (rc != SQLITE_OK) return fail(kForeignTables, std::string("schema: ") + sqlite3_errmsg(db));
+    }
+    rc = execSql(db, "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;", err);
+    if (rc != SQLITE_OK) return fail(rc, "schema: " + err);
+    trace("done", "schema");
     *out = db;
     return SQLITE_OK;
 }
@@ -376,20 +399,11 @@ void Store::useMemory(sqlite3* source, Problem why) {
 }
 
 bool Store::prepareStatements(std::string& reason) {
-    const Prep preps[] = {
-        {&Store::getSetting_, "SELECT value FROM settings WHERE key = ?1"},
-        {&Store::putSetting_, kSetSetting},
-        {&Store::addEvent_, "INSERT INTO events(name, params, time) VALUES(?1, ?2, ?3)"},
-        {&Store::listEvents_, "SELECT id, name, params, time FROM events ORDER BY id"},
-        {&Store::dropEvents_, "DELETE FROM events WHERE id <= ?1"},
-        {&Store::addRevenue_, "INSERT INTO ad_revenue(source, currency, network, ad_unit, placement, format, revenue, time) "
-                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"},
-        {&Store::listRevenue_, "SELECT source, currency, network, ad_unit, placement, format, revenue, time "
-                               "FROM ad_revenue ORDER BY id"},
-    };
-    // A table left by something else with the same name but other columns fails here.
-    for (const Prep& p : preps) {
-        if (sqlite3_prepare_v3(db_, p.sql, -1, SQLITE_PREPARE_PERSISTENT, &(this->*p.slot), nullptr) != SQLITE_OK) {
+    sqlite3_stmt** slots[] = {&getSetting_, &putSetting_, &addEvent_, &listEvents_, &dropEvents_, &addRevenue_,
+                              &listRevenue_};
+    static_assert(std::size(slots) == std::size(kStatements));
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        if (sqlite3_prepare_v3(db_, kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, slots[i], nullptr) != SQLITE_OK) {
             reason = sqlite3_errmsg(db_);
             finalizeStatements();
             return false;
@@ -431,6 +445,7 @@ bool Store::writeOnce(sqlite3_stmt* stmt, const std::function<void(sqlite3_stmt*
     Resetter reset{stmt};
     bind(stmt);
     rc = sqlite3_step(stmt);
+    lastErrno_ = rc == SQLITE_DONE ? 0 : sqlite3_system_errno(db_);
     return rc == SQLITE_DONE;
 }
 
@@ -448,7 +463,7 @@ bool Store::write(sqlite3_stmt* Store::*slot, const std::function<void(sqlite3_s
         // The file stopped taking writes mid-run: keep playing from a copy of it in memory.
         report("store: " + what + " failed (" + error + "); keeping this run's changes in memory and trying " + path_ +
                " again later");
-        useMemory(db_, problemFor(rc, sqlite3_system_errno(db_)));
+        useMemory(db_, problemFor(rc, lastErrno_, dir_));
         if (db_ && writeOnce(this->*slot, bind, rc)) {
             trace("kept", what);
             return true;
@@ -613,7 +628,7 @@ void Store::deleteAll() {
         if (persistent_ && isTrouble(rc)) {
             report("store: clearing failed (" + err + "); keeping this run's changes in memory and trying " + path_ +
                    " again later");
-            useMemory(db_, problemFor(rc, sqlite3_system_errno(db_)));
+            useMemory(db_, problemFor(rc, sqlite3_system_errno(db_), dir_));
             rc = db_ ? execSql(db_, kClear, err) : SQLITE_ERROR;
         }
         if (rc != SQLITE_OK) {

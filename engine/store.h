@@ -112,6 +112,7 @@ private:
     bool persistent_ = false;
     bool movedAside_ = false;
     bool tracing_ = false;
+    int lastErrno_ = 0;  // of the last failed write
     Problem problem_ = Problem::None;
     std::chrono::steady_clock::time_point lastTry_{};
 
