@@ -39,7 +39,22 @@ void DialogNextLevel::DialogNextLvlInformation() {
     goNextLvlBtn->addListener(nextAction_);
 }
 
-void DialogNextLevel::Show() { node()->setActive(true); }
+// Shown when a level is won: the progress is stored now, not after Next and the ad, so a
+// quit or a kill on this dialog or during the ad keeps the level just won.
+void DialogNextLevel::Show() {
+    node()->setActive(true);
+    progressKept_ = false;
+    Mn_Main_UI* ui = Mn_Main_UI::instance;
+    if (!ui) return;
+    int next = ui->currentLevel + 1;
+    if (next > TotalLevels() - 1) return;
+    eng::Store* store = scene().store;
+    int reached = StoredSettings::levelReached.Read(store);
+    if (next > reached) {
+        StoredSettings::levelReached.Write(store, reached + 1);
+        progressKept_ = true;
+    }
+}
 void DialogNextLevel::Hide() { node()->setActive(false); }
 void DialogNextLevel::ActiveFxNextLevel() { SetActive(fxNextLevel, true); }
 void DialogNextLevel::DeactiveFxNextLevel() { SetActive(fxNextLevel, false); }
@@ -55,9 +70,13 @@ void DialogNextLevel::NextLevelAction() {
             SetActive(ui->levelToPlay, false);
             return;
         }
-        eng::Store* store = scene().store;
-        int reached = StoredSettings::levelReached.Read(store);
-        if (ui->currentLevel > reached) StoredSettings::levelReached.Write(store, reached + 1);
+        // Raised already when the dialog opened for this win.
+        if (!progressKept_) {
+            eng::Store* store = scene().store;
+            int reached = StoredSettings::levelReached.Read(store);
+            if (ui->currentLevel > reached) StoredSettings::levelReached.Write(store, reached + 1);
+        }
+        progressKept_ = false;
         if (LevelButtonControl::Instance) LevelButtonControl::Instance->SetInformationForButton();
         ui->ResetUI();
     };
