@@ -19,12 +19,15 @@ void StoreNotice::onUpdate() {
         // Away from the home page (or saving again): put away, and not brought back.
         const eng::Store* store = scene().store;
         bool trouble = store && (!store->ok() || store->movedAside());
-        if (!homeShown() || !trouble) Hide();
+        if (!homeShown() || (watching_ && !trouble)) Hide();
         return;
     }
     if (shown_ || dismissed_ || !homeShown()) return;
     const eng::Store* store = scene().store;
-    if (store && (!store->ok() || store->movedAside())) Show(store->problem(), store->movedAside());
+    if (store && (!store->ok() || store->movedAside())) {
+        Show(store->problem(), store->movedAside());
+        watching_ = true;
+    }
 }
 
 void StoreNotice::Show(eng::Store::Problem problem, bool damaged) {

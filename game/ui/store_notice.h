@@ -39,4 +39,5 @@ private:
     bool homeShown() const;
     bool shown_ = false;
     bool dismissed_ = false;
+    bool watching_ = false;  // opened for the store's own trouble, so it leaves when that ends
 };
