@@ -25,7 +25,9 @@ namespace eng {
 // Main thread only: the store holds prepared statements and no lock.
 //
 // With TRICKBOX_STORE_TRACE set in the environment every write prints "store-trace: begin
-// <what>" and "store-trace: done <what>" to stderr (the kill test uses it to aim its kills).
+// <what>" and "store-trace: done <what>" to stderr ("kept <what>" when it went to memory only),
+// and the level-complete dialog prints "store-trace: level complete <level number>" once it
+// is up; the kill test (tools/killtest.cpp) aims its kills by these lines.
 class Store {
 public:
     using LogFn = std::function<void(const std::string&)>;

@@ -1,5 +1,8 @@
 #include "game/ui/dialogs.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/device.h"
 #include "engine/scene.h"
 #include "engine/store.h"
@@ -47,13 +50,20 @@ void DialogNextLevel::Show() {
     Mn_Main_UI* ui = Mn_Main_UI::instance;
     if (!ui) return;
     int next = ui->currentLevel + 1;
-    if (next > TotalLevels() - 1) return;
-    eng::Store* store = scene().store;
-    int reached = StoredSettings::levelReached.Read(store);
-    if (next > reached) {
-        StoredSettings::levelReached.Write(store, reached + 1);
-        progressKept_ = true;
+    if (next <= TotalLevels() - 1) {
+        eng::Store* store = scene().store;
+        int reached = StoredSettings::levelReached.Read(store);
+        if (next > reached) {
+            StoredSettings::levelReached.Write(store, reached + 1);
+            progressKept_ = true;
+        }
     }
+    // The kill test aims at the moment the player sees the level won (see engine/store.h).
+    static const bool tracing = [] {
+        const char* t = std::getenv("TRICKBOX_STORE_TRACE");
+        return t && t[0];
+    }();
+    if (tracing) std::fprintf(stderr, "store-trace: level complete %d\n", next);
 }
 void DialogNextLevel::Hide() { node()->setActive(false); }
 void DialogNextLevel::ActiveFxNextLevel() { SetActive(fxNextLevel, true); }
