@@ -33,13 +33,13 @@ asan: setup
 	@cmake --build $(ASAN) -j $(JOBS) --target trickbox_tests trickbox
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
-# The game killed with SIGKILL 200 times on one data folder; the store is checked after each kill.
-.PHONY: killtest
-killtest: build
-	@$(BUILD)/trickbox_killtest --binary $(BUILD)/trickbox --kills 200
-
 bench: build
 	@$(BUILD)/bench_erase --benchmark_format=json
 
 clean:
 	rm -rf $(BUILD) $(ASAN)
+
+# The game killed with SIGKILL 200 times on one data folder; the store is checked after each kill.
+.PHONY: killtest
+killtest: build
+	@$(BUILD)/trickbox_killtest --binary $(BUILD)/trickbox --kills 200
