@@ -35,6 +35,11 @@ test: build
 test-fast: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The game killed with SIGKILL 200 times on one data folder; the store is checked after each kill.
+.PHONY: killtest
+killtest: build
+	@$(BUILD)/trickbox_killtest --binary $(BUILD)/trickbox --kills 200
+
 asan: setup
 	@cmake --preset asan -DTRICKBOX_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS) --target trickbox_tests trickbox
