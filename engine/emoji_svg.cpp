@@ -38,7 +38,7 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-// Code points of strict UTF-8; false on any malformed byte.
+// Code points of strict UTF-8; false on any malformed or overlong sequence.
 bool decode(const std::string& s, std::vector<uint32_t>& out) {
     for (size_t i = 0; i < s.size();) {
         uint8_t c = uint8_t(s[i]);
@@ -50,7 +50,8 @@ bool decode(const std::string& s, std::vector<uint32_t>& out) {
             if ((cc & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // shorter forms are malformed
+        if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
         out.push_back(cp);
         i += len;
     }
