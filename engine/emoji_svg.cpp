@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -106,9 +108,11 @@ std::vector<UseTag> useTags(const std::string& svg) {
     return tags;
 }
 
+// As the setup script finds it: $HOME, else the user's entry, else here.
 std::string home() {
-    const char* h = std::getenv("HOME");
-    return h && *h ? h : ".";
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return ".";
 }
 
 struct CacheEntry {

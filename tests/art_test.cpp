@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -523,6 +524,37 @@ TEST(ArtEmojiKey, CodePointsInHexWithoutTheVariationSelector) {
         {"\xC0\xAF", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(emojiKey(c.utf8), c.key) << c.utf8;
+}
+
+TEST(ArtEmojiVector, SetFolderIsWhereTheSetupScriptPutsIt) {
+    // The script's version and the folder the engine reads must move together.
+    std::ifstream script(std::string(TRICKBOX_CONTENT_DIR) + "/../tools/emoji-set.sh");
+    ASSERT_TRUE(script) << "tools/emoji-set.sh not found";
+    std::string line, version;
+    while (std::getline(script, line))
+        if (line.rfind("VERSION=", 0) == 0) version = line.substr(8);
+    ASSERT_FALSE(version.empty());
+
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) setenv(name, v->c_str(), 1);
+        else unsetenv(name);
+    };
+    auto dir = saved("TRICKBOX_EMOJI_DIR"), xdg = saved("XDG_CACHE_HOME"), home = saved("HOME");
+    unsetenv("TRICKBOX_EMOJI_DIR");
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_CACHE_HOME", "/var/cache/player", 1);
+    EXPECT_EQ(emojiSetDir(), "/var/cache/player/trickbox/emoji/noto-" + version);
+    setenv("XDG_CACHE_HOME", "relative/ignored", 1);
+    EXPECT_EQ(emojiSetDir(), "/home/player/.cache/trickbox/emoji/noto-" + version);
+    setenv("TRICKBOX_EMOJI_DIR", "/opt/emoji", 1);
+    EXPECT_EQ(emojiSetDir(), "/opt/emoji");
+    restore("TRICKBOX_EMOJI_DIR", dir);
+    restore("XDG_CACHE_HOME", xdg);
+    restore("HOME", home);
 }
 
 TEST(ArtEmojiVector, SharpAt400PxWhereTheScaledBitmapIsSoft) {

@@ -13,7 +13,8 @@ if [ -n "${TRICKBOX_EMOJI_DIR:-}" ]; then
   dest=$TRICKBOX_EMOJI_DIR
 else
   cache=${XDG_CACHE_HOME:-}
-  [ "${cache:0:1}" = / ] || cache="$HOME/.cache"
+  home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+  [ "${cache:0:1}" = / ] || cache="${home:-.}/.cache"
   dest="$cache/trickbox/emoji/noto-$VERSION"
 fi
 [ -d "$dest" ] && exit 0
@@ -24,7 +25,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "emoji-set: fetching $URL"
-curl -fsSL --retry 3 --connect-timeout 20 -o "$work/pkg.tgz" "$URL"
+curl -fsSL --retry 2 --connect-timeout 20 --max-time 300 -o "$work/pkg.tgz" "$URL"
 if ! echo "$SHA256  $work/pkg.tgz" | sha256sum -c --quiet - >/dev/null 2>&1; then
   echo "emoji-set: $URL does not have the expected checksum; not installed" >&2
   exit 1
