@@ -1,5 +1,6 @@
 // trickbox: the game in a window, or headless for tests and tools.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "engine/store.h"
 #include "engine/window.h"
 #include "game/shell/main_ui.h"
+#include "game/shell/monkey.h"
 #include "game/shell/script_host.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +36,7 @@ const char* kUsage = R"(usage: trickbox [options]
   --help                 this text
   --headless             no window: run the game offscreen on a fixed clock
   --frames N             stop after N updates
-  --seconds S            stop after S seconds of game time (headless default: 1)
+  --seconds S            stop after S seconds of game time, at most 86400 (headless default: 1)
   --data-dir DIR         where settings and queued analytics live (default: the user's data folder)
   --scene PATH           play a scene file instead of the game (test scenes)
   --content DIR          look for content in DIR before the game's own (repeatable; test levels)
@@ -52,6 +54,10 @@ const char* kUsage = R"(usage: trickbox [options]
   --events               list the analytics events waiting in the store (after the run, if any)
   --frame-times FILE     write each frame's cost as CSV: frame,update_ms,draw_ms,still (headless
                          draws every frame offscreen to time it; still = a window would not draw it)
+  --monkey N             headless: N random gestures on the game, its invariants checked after each;
+                         exit 1 on a failure, whose replay script goes to --monkey-script
+  --monkey-every K       gestures between round trips home and back through a level's solution (100)
+  --monkey-script FILE   where a failing monkey run's replay goes (default monkey-failure.json)
 
 Without --headless a window opens; Escape on the home page or closing the window quits.
 )";
@@ -94,6 +100,9 @@ struct Args {
     std::vector<std::string> contentRoots;
     bool adsGiven = false;
     bool runRequested = false;  // anything beyond --events
+    long monkey = -1;
+    int monkeyEvery = 100;
+    std::string monkeyScript = "monkey-failure.json";
 };
 
 struct UsageError {
@@ -131,10 +140,19 @@ Args parse(int argc, char** argv) {
             double n = number(next());
             if (n != std::floor(n) || n > 1e9) throw UsageError{"--frames needs a whole number"};
             a.frames = static_cast<int>(n);
-        } else if (opt == "--seconds") a.seconds = number(next());
-        else if (opt == "--data-dir") a.dataDir = next();
+        } else if (opt == "--seconds") {
+            // Past a day of game time the frame count would overflow and the run end at once.
+            a.seconds = number(next());
+            if (a.seconds > 86400) throw UsageError{"--seconds is at most 86400 (one day of game time)"};
+        } else if (opt == "--data-dir") a.dataDir = next();
         else if (opt == "--scene") a.scene = next();
-        else if (opt == "--content") a.contentRoots.push_back(next());
+        else if (opt == "--content") {
+            // A mistyped folder would silently play the game's own content instead.
+            std::string dir = next();
+            std::error_code ec;
+            if (!fs::is_directory(dir, ec)) throw UsageError{"--content " + dir + ": no such folder"};
+            a.contentRoots.push_back(dir);
+        }
         else if (opt == "--screenshot") a.screenshot = next();
         else if (opt == "--size") {
             std::string v = next();
@@ -162,6 +180,12 @@ Args parse(int argc, char** argv) {
             if (a.ads != "ok" && a.ads != "none" && a.ads != "flaky") throw UsageError{"--ads is ok, none or flaky"};
         } else if (opt == "--events") a.events = true;
         else if (opt == "--frame-times") a.frameTimes = next();
+        else if (opt == "--monkey" || opt == "--monkey-every") {
+            double n = number(next());
+            if (n != std::floor(n) || n > 1e9) throw UsageError{opt + " needs a whole number"};
+            if (opt == "--monkey") a.monkey = static_cast<long>(n);
+            else a.monkeyEvery = static_cast<int>(n);
+        } else if (opt == "--monkey-script") a.monkeyScript = next();
         else throw UsageError{"unknown option " + opt};
         if (opt != "--events" && opt != "--data-dir") a.runRequested = true;
     }
@@ -169,6 +193,9 @@ Args parse(int argc, char** argv) {
     if (!a.record.empty() && a.headless) throw UsageError{"--record records a window session; drop --headless"};
     if (!a.frameTimes.empty() && !a.headless && (!a.play.empty() || a.autoplay))
         throw UsageError{"--frame-times times a window session or a headless run; add --headless"};
+    if (!a.frameTimes.empty() && a.monkey >= 0) throw UsageError{"--frame-times does not time a monkey run"};
+    if (a.monkey >= 0 && (!a.headless || !a.play.empty() || a.autoplay || !a.scene.empty()))
+        throw UsageError{"--monkey runs headless on the game alone (no --play, --autoplay or --scene)"};
     return a;
 }
 
@@ -240,6 +267,14 @@ int run(const Args& a) {
         ro.contentRoots = a.contentRoots;
         ro.contentRoots.push_back(TRICKBOX_CONTENT_DIR);
     }
+    // The monkey starts from a fresh game, as its replay does, and leaves the player's own alone.
+    std::string monkeyData;
+    if (a.monkey >= 0 && ro.dataDir.empty()) {
+        std::error_code ec;
+        monkeyData = (fs::temp_directory_path(ec) / ("trickbox-monkey-" + std::to_string(::getpid()))).string();
+        fs::remove_all(monkeyData, ec);
+        ro.dataDir = monkeyData;
+    }
     eng::Runtime rt(ro);
 
     json script;
@@ -285,7 +320,24 @@ int run(const Args& a) {
     }
 
     int code = 0;
-    if (!a.play.empty() || a.autoplay) {
+    if (a.monkey >= 0) {
+        MonkeyOptions mo;
+        mo.events = a.monkey;
+        mo.seed = a.seed;
+        mo.checkEvery = a.monkeyEvery;
+        mo.failScript = a.monkeyScript;
+        mo.replayFlags = "--seed " + std::to_string(a.seed) + (a.adsGiven ? " --ads " + a.ads : "") +
+                         (a.offline ? " --offline" : "");
+        for (auto& c : a.contentRoots) mo.replayFlags += " --content " + c;
+        mo.replayFlags += " --data-dir \"$(mktemp -d)\"";
+        MonkeyResult r = runMonkey(rt, *host, mo);
+        std::string screens;
+        for (auto& s : r.screens) screens += (screens.empty() ? "" : ", ") + s;
+        std::printf("monkey: %ld gestures, %zu of %d levels visited, %d round trips won, %s; screens: %s\n", r.events,
+                    r.levelsVisited.size(), Mn_Main_UI::instance ? Mn_Main_UI::instance->levelToPlay->childCount() : 0,
+                    r.roundTrips, r.exitCode ? "1 failure" : "0 failures", screens.c_str());
+        code = r.exitCode;
+    } else if (!a.play.empty() || a.autoplay) {
         if (a.autoplay) {
             try {
                 script = autoplaySteps(rt);
@@ -362,6 +414,10 @@ int run(const Args& a) {
     }
     rt.quit();
     if (a.events) listEvents(*rt.store);
+    if (!monkeyData.empty()) {
+        std::error_code ec;
+        fs::remove_all(monkeyData, ec);
+    }
     return code;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/art.h"
 
+#include "engine/emoji_svg.h"
+
 #include <SDL_ttf.h>
 #include <sys/stat.h>
 
@@ -241,6 +243,10 @@ Image makeShapeImage(const std::string& kind, int w, int h, const ShapeStyle& st
 namespace {
 
 constexpr int kEmojiStrikePx = 109;  // the only bitmap size Noto Color Emoji has
+// The font's bitmaps are 136 x 128 with the art in a centred 128 x 128 square. Vector art is
+// drawn into that square, so a level looks, and erases, the same with either source.
+constexpr int kEmojiArtPx = 128;
+constexpr float kEmojiArtShare = 128.0f / 136.0f;
 constexpr const char* kEmojiFont = "NotoColorEmoji.ttf";
 
 // SDL_ttf is not thread-safe; every use below holds this.
@@ -433,11 +439,12 @@ std::vector<Word> splitWords(const std::vector<uint32_t>& cps, const Fonts& f) {
     return words;
 }
 
-// Runs of a word (merging clusters of one face).
+// Runs of a word (merging clusters of one text face; each emoji is a run of its own, so it
+// can be drawn from the vector set).
 std::vector<Run> wordRuns(const Word& w, const Fonts& f) {
     std::vector<Run> runs;
     for (const Cluster& c : w) {
-        if (!runs.empty() && runs.back().face == c.face)
+        if (!runs.empty() && runs.back().face == c.face && c.face != Face::Emoji)
             runs.back().utf8 += c.utf8;
         else
             runs.push_back({c.face, c.utf8, 0});
@@ -502,6 +509,13 @@ std::string findFont(const std::string& file) {
 
 Image renderEmoji(const std::string& utf8, int sizePx) {
     if (utf8.empty() || sizePx <= 0) return {};
+    int side = std::clamp(int(std::lround(sizePx * kEmojiArtShare)), 1, sizePx);
+    Image art = vectorEmoji(utf8, side);
+    if (!art.empty()) {
+        Image out(sizePx, sizePx);
+        blendOver(out, art, (sizePx - side) / 2, (sizePx - side) / 2);
+        return out;
+    }
     Image strike;
     {
         std::lock_guard lock(ttfMutex());
@@ -586,18 +600,21 @@ Image renderText(const std::string& utf8, const TextStyle& style) {
             if (wi > 0) x += spaceW;
             for (const Run& r : line.words[wi]) {
                 Image piece;
-                int top = lineTop;
+                int top = lineTop, left = x;
                 if (r.face == Face::Emoji) {
-                    const Image& strike = emojiStrike(r.utf8);
-                    if (!strike.empty()) {
+                    int side = std::max(1, int(std::lround(kEmojiArtPx * f.emojiScale)));
+                    piece = vectorEmoji(r.utf8, side);
+                    if (!piece.empty()) {
+                        left = x + (r.width - side) / 2;
+                    } else if (const Image& strike = emojiStrike(r.utf8); !strike.empty()) {
                         int ew = std::max(1, int(std::lround(strike.width * f.emojiScale)));
                         int eh = std::max(1, int(std::lround(strike.height * f.emojiScale)));
                         piece = scaleImage(strike, ew, eh);
-                        if (alpha < 1)
-                            for (size_t i = 3; i < piece.rgba.size(); i += 4)
-                                piece.rgba[i] = uint8_t(std::lround(piece.rgba[i] * alpha));
-                        top = lineTop + (lineBox - eh) / 2;
                     }
+                    if (alpha < 1)
+                        for (size_t i = 3; i < piece.rgba.size(); i += 4)
+                            piece.rgba[i] = uint8_t(std::lround(piece.rgba[i] * alpha));
+                    top = lineTop + (lineBox - piece.height) / 2;
                 } else {
                     TTF_Font* font = faceFont(f, r.face);
                     SDL_Surface* s = TTF_RenderUTF8_Blended(font, r.utf8.c_str(), SDL_Color{fg.r, fg.g, fg.b, fg.a});
@@ -605,7 +622,7 @@ Image renderText(const std::string& utf8, const TextStyle& style) {
                     if (s) SDL_FreeSurface(s);
                     top = lineTop + ascent - TTF_FontAscent(font);  // share the baseline
                 }
-                if (!piece.empty()) blendOver(out, piece, x, height - top - piece.height);
+                if (!piece.empty()) blendOver(out, piece, left, height - top - piece.height);
                 x += r.width;
             }
         }

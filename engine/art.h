@@ -36,8 +36,10 @@ void drawThickLine(Image&, float x0, float y0, float x1, float y1, float width, 
 Image makeShapeImage(const std::string& kind, int w, int h, const ShapeStyle&, float radius = 0,
                      const std::vector<std::pair<float, float>>& pts = {});
 
-// Emoji from Noto Color Emoji, fitted into a sizePx x sizePx box (aspect kept, centred).
-// Empty Image if the font is missing or the string has nothing to draw.
+// An emoji drawn into a sizePx x sizePx box: from the vector art at that size when the set has
+// it (engine/emoji_svg.h), else from Noto Color Emoji's bitmap scaled to fit (aspect kept,
+// centred); the art has the same size and place either way. Empty Image when neither source
+// has anything to draw.
 Image renderEmoji(const std::string& utf8, int sizePx);
 
 struct TextStyle {
@@ -50,8 +52,8 @@ struct TextStyle {
 };
 
 // Text with colour emoji inline. Plain runs use Noto Sans (DejaVu Sans for glyphs it lacks,
-// or when it is missing); emoji runs use the emoji font at the text's size, centred on the
-// line. Word-wrapped to wrapWidthPx ('\n' always breaks; a word wider than the wrap width
+// or when it is missing); emoji runs are drawn at the text's size (as renderEmoji does), centred
+// on the line. Word-wrapped to wrapWidthPx ('\n' always breaks; a word wider than the wrap width
 // is split), each line aligned. The image is as wide as the widest line and tall enough for
 // every line's ascent and descent. Empty Image for empty text or when no font is found.
 Image renderText(const std::string& utf8, const TextStyle&);

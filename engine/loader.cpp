@@ -1,6 +1,8 @@
 #include "engine/loader.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -24,11 +26,20 @@ namespace {
 
 float num(const json& j, const std::string& where) {
     if (!j.is_number()) fail(where, "expected a number");
+    // A double past the float range would turn into an infinity, or worse, on the way.
+    if (double d = j.get<double>(); !(std::fabs(d) <= std::numeric_limits<float>::max()))
+        fail(where, "number out of range");
     return j.get<float>();
 }
 
+bool fitsInt(const json& j) {
+    if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max());
+    const int64_t v = j.get<int64_t>();
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
 Vec3 vec(const json& j, const std::string& where, Vec3 def = {}) {
-    if (j.is_number()) { float v = j.get<float>(); return {v, v, def.z}; }
+    if (j.is_number()) { float v = num(j, where); return {v, v, def.z}; }
     if (!j.is_array() || j.size() < 2 || j.size() > 3) fail(where, "expected [x, y] or [x, y, z]");
     Vec3 v{num(j[0], where + "/0"), num(j[1], where + "/1"), def.z};
     if (j.size() == 3) v.z = num(j[2], where + "/2");
@@ -58,6 +69,35 @@ ShapeStyle shapeStyle(const json& s, const std::string& where, float ppu) {
     return st;
 }
 
+// Art is rasterised at load into pixels kept for the whole run, so a slip in a size ([400, 400]
+// world units is 40000 pixels a side) would stall the start and exhaust memory. Sizes of
+// pictures are bounded in texture pixels, and must be above zero.
+constexpr double kMaxPictureSide = 4096;
+constexpr double kMaxPicturePixels = 4096.0 * 2048.0;  // 32 MB of RGBA
+
+void checkPicturePixels(double w, double h, const std::string& where) {
+    if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels)
+        fail(where, "a picture of " + std::to_string(static_cast<long long>(std::min(w, 1e15))) + " x " +
+                        std::to_string(static_cast<long long>(std::min(h, 1e15))) +
+                        " texture pixels is too large (at most 4096 a side and 8388608 in all)");
+}
+
+Vec3 pictureSize(const json& j, const std::string& where, float ppu) {
+    Vec3 size = vec(j, where);
+    if (!(size.x > 0 && size.y > 0)) fail(where, "a picture size must be above 0");
+    checkPicturePixels(std::round(double(size.x) * ppu), std::round(double(size.y) * ppu), where);
+    return size;
+}
+
+// One length of a picture (a text height, a wrap width) in world units.
+float pictureLength(const json& j, const std::string& where, float ppu) {
+    float length = num(j, where);
+    if (!(length > 0)) fail(where, "must be above 0");
+    if (std::round(double(length) * ppu) > kMaxPictureSide)
+        fail(where, "more than 4096 texture pixels");
+    return length;
+}
+
 // The art a sprite description asks for, checked; the art room draws it.
 std::shared_ptr<const ArtRecipe> parseArt(const json& desc, float ppu, const std::string& where, const Resources* res) {
     static const std::set<std::string> known = {"emoji", "shape", "text", "image", "layers", "size", "pivot",
@@ -69,7 +109,7 @@ std::shared_ptr<const ArtRecipe> parseArt(const json& desc, float ppu, const std
     a->ppu = ppu;
     a->key = desc.dump() + "@" + std::to_string(ppu);
     auto sizeOr = [&](Vec3 def) {
-        Vec3 s = desc.contains("size") ? vec(desc["size"], where + "/size") : def;
+        Vec3 s = desc.contains("size") ? pictureSize(desc["size"], where + "/size", ppu) : def;
         return Vec2{s.x, s.y};
     };
     // What cannot be drawn fails here, where the scene file can be named.
@@ -108,10 +148,10 @@ std::shared_ptr<const ArtRecipe> parseArt(const json& desc, float ppu, const std
         if (!desc["text"].is_string()) fail(where + "/text", "expected a string");
         a->kind = ArtRecipe::Kind::Text;
         a->chars = desc["text"].get<std::string>();
-        a->fontSize = desc.contains("fontSize") ? num(desc["fontSize"], where) : 0.5f;
+        a->fontSize = desc.contains("fontSize") ? pictureLength(desc["fontSize"], where + "/fontSize", ppu) : 0.5f;
         if (desc.contains("color")) a->color = color(desc["color"], where + "/color");
         a->bold = desc.value("bold", false);
-        a->wrapWidth = desc.contains("width") ? num(desc["width"], where + "/width") : -1;
+        a->wrapWidth = desc.contains("width") ? pictureLength(desc["width"], where + "/width", ppu) : -1;
         return a;
     }
     if (desc.contains("image")) {
@@ -154,9 +194,14 @@ std::shared_ptr<Sprite> buildSprite(const json& desc, float ppu, const std::stri
     if (!desc.is_object()) fail(where, "expected a sprite object");
     json art = desc;
     for (auto k : {"pivot", "order", "tint", "flipX"}) art.erase(k);
-    if (art.contains("ppu")) { ppu = num(art["ppu"], where + "/ppu"); art.erase("ppu"); }
+    if (art.contains("ppu")) {
+        ppu = num(art["ppu"], where + "/ppu");
+        if (!(ppu > 0)) fail(where + "/ppu", "pixels per unit must be above 0");
+        art.erase("ppu");
+    }
     auto recipe = parseArt(art, ppu, where, res);
     std::shared_ptr<Texture> tex = ArtRoom::shared().art(*recipe);
+    checkPicturePixels(tex->width(), tex->height(), where);
     Vec2 pivot{0.5f, 0.5f};
     if (desc.contains("pivot")) { Vec3 p = vec(desc["pivot"], where + "/pivot"); pivot = {p.x, p.y}; }
     auto s = Sprite::fromTexture(tex, pivot, ppu);
@@ -214,7 +259,12 @@ public:
     std::string at(const char* name) const { return where_ + "/" + name; }
 
     void field(const char* n, int& v) override {
-        if (auto* j = get(n)) { if (!j->is_number_integer()) fail(at(n), "expected an integer"); v = j->get<int>(); }
+        if (auto* j = get(n)) {
+            if (!j->is_number_integer()) fail(at(n), "expected an integer");
+            // get<int> would wrap 4294967297 round to 1.
+            if (!fitsInt(*j)) fail(at(n), "integer out of range");
+            v = j->get<int>();
+        }
     }
     void field(const char* n, float& v) override { if (auto* j = get(n)) v = num(*j, at(n)); }
     void field(const char* n, bool& v) override {

@@ -65,8 +65,8 @@ public:
 //   image        a PNG under the content roots                    content path      -
 //   layers       art items drawn in order onto one picture of size (size required)
 //   with:
-//   size         picture size [w, h]                              world units       emoji, shape [1, 1];
-//                                                                                   text, image: own
+//   size         picture size [w, h], above 0; at most 4096       world units       emoji, shape [1, 1];
+//                texture pixels a side and 8388608 in all                            text, image: own
 //   pivot        point of the picture at the node's position      0-1 of the size   [0.5, 0.5]
 //   ppu          texture pixels per world unit                    pixels/unit       100 (widgets 1)
 //   order        sorting order; higher draws later                integer           0
@@ -155,6 +155,9 @@ public:
 //                                 the shell), "not-won" (no hand-over for the whole span),
 //                                 "fail-tick", "win-tick", "active:NAME", "inactive:NAME",
 //                                 "text:NAME=VALUE". Counts start at the last gesture step.
+//   Bounds: "seconds", "wait" and "within" 0 to 86400 (one day of game time); pinch "frames"
+//   1 to 10000000; raw "frames" 0 to 10000000, raw frame numbers 0 to 9999999, "frameSeconds"
+//   above 0 and at most 1; a level number from 1. A value outside is a bad script.
 //   "solution" ends in {"expect": "won"}; "wrongAttempt" holds a "fail-tick" or "not-won" step.
 // ============================================================================================
 

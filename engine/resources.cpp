@@ -1,5 +1,6 @@
 #include "engine/resources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,43 @@ std::string readFile(const std::string& file) {
     return ss.str();
 }
 
+namespace {
+
+// Byte offset of the first syntax or range fault of a JSON text, as the parser saw it. The
+// parser's own message gives a line and column for syntax faults but none for a number out
+// of range ("1e999"), so the position is taken from its error callback.
+struct FaultPosition : nlohmann::json_sax<nlohmann::json> {
+    size_t offset = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(size_t position, const std::string& token, const nlohmann::detail::exception&) override {
+        offset = position >= token.size() ? position - token.size() : 0;  // the start of the token
+        return false;
+    }
+};
+
+std::string lineAndColumn(const std::string& text, size_t offset) {
+    offset = std::min(offset, text.size());
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') { ++line; column = 1; }
+        else ++column;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
 nlohmann::json parseJsonFile(const std::string& file) {
     std::string text;
     try { text = readFile(file); } catch (const std::exception& e) { throw SceneError(e.what()); }
@@ -60,6 +98,10 @@ nlohmann::json parseJsonFile(const std::string& file) {
         return nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
     } catch (const nlohmann::json::parse_error& e) {
         throw SceneError(file + ": " + e.what());
+    } catch (const nlohmann::json::exception& e) {
+        FaultPosition where;
+        nlohmann::json::sax_parse(text, &where, nlohmann::json::input_format_t::json, true, /*ignore_comments=*/true);
+        throw SceneError(file + ": " + lineAndColumn(text, where.offset) + ": " + e.what());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -33,6 +34,12 @@ const std::map<std::string, std::set<std::string>> kStepExtras = {
     {"hold", {"seconds"}},       {"hold2", {"seconds"}}, {"pinch", {"frames", "at"}},
     {"expect", {"within"}},      {"raw", {"frames", "frameSeconds"}},
 };
+
+// Bounds of step values. Past them a frame count would overflow, and a wrap-round to 0 frames
+// would pass a script that never played.
+constexpr double kMaxSeconds = 86400;      // seconds of game time: one day
+constexpr double kMaxFrames = 10000000;    // frames of a pinch or a raw step, and raw frame numbers
+constexpr double kMaxFrameSeconds = 1;     // one raw frame
 
 constexpr float kBrushPixels = 20;      // texture pixels: the brush a scrub must be good for
 constexpr float kRowSpacing = 1.2f;     // rows apart, in brush radii
@@ -120,6 +127,21 @@ private:
         if (!s[key].is_number()) bad(std::string("\"") + key + "\" must be a number");
         return s[key].get<double>();
     }
+    double seconds(const json& s, const char* key, double def) const {
+        double v = number(s, key, def);
+        if (!(v >= 0 && v <= kMaxSeconds)) bad(std::string("\"") + key + "\" must be 0 to 86400 seconds, not " + s[key].dump());
+        return v;
+    }
+    // A whole number in [lo, hi]; get<int> alone would wrap 4294967297 round to 1.
+    static bool wholeIn(const json& j, double lo, double hi) {
+        if (!j.is_number_integer()) return false;
+        double v = j.is_number_unsigned() ? static_cast<double>(j.get<uint64_t>()) : static_cast<double>(j.get<int64_t>());
+        return v >= lo && v <= hi;
+    }
+    // A screen or world coordinate; a float infinity would carry through every sum after it.
+    static bool finiteFloat(const json& j) {
+        return j.is_number() && std::fabs(j.get<double>()) <= std::numeric_limits<float>::max();
+    }
 
     // Names resolve inside the active level first, then over the whole scene. "a/b" walks children.
     Node* find(const std::string& ref) const {
@@ -169,7 +191,7 @@ private:
         return worldToScreen(b.valid ? b.center() : n.position());
     }
     Vec3 worldPoint(const json& v) const {
-        if (!v.is_array() || v.size() < 2 || !v[0].is_number() || !v[1].is_number())
+        if (!v.is_array() || v.size() < 2 || !finiteFloat(v[0]) || !finiteFloat(v[1]))
             bad("expected [x, y] in world units, got " + v.dump());
         return {v[0].get<float>(), v[1].get<float>(), 0};
     }
@@ -263,9 +285,9 @@ private:
         if (kind == "tap" || kind == "press") return tap(target(v));
         if (kind == "drag") return drag(v, s);
         if (kind == "scrub") return scrub(v, number(s, "cover", 1.0));
-        if (kind == "stroke") return stroke(v, number(s, "seconds", 0.5));
-        if (kind == "hold") return hold(v, number(s, "seconds", 1.0));
-        if (kind == "hold2") return hold2(v, number(s, "seconds", 1.0));
+        if (kind == "stroke") return stroke(v, seconds(s, "seconds", 0.5));
+        if (kind == "hold") return hold(v, seconds(s, "seconds", 1.0));
+        if (kind == "hold2") return hold2(v, seconds(s, "seconds", 1.0));
         if (kind == "pinch") return pinch(v, s);
         if (kind == "type") {
             if (!v.is_string()) bad("\"type\" takes a string");
@@ -274,16 +296,19 @@ private:
         }
         if (kind == "wait") {
             if (!v.is_number() || v.get<double>() < 0) bad("\"wait\" takes seconds");
-            return frames(gameFrames(v.get<double>()));
+            return frames(gameFrames(seconds(s, "wait", 0)));
         }
-        if (kind == "expect") return expect(v, number(s, "within", 0));
+        if (kind == "expect") return expect(v, seconds(s, "within", 0));
         if (kind == "raw") return raw(v, s);
     }
 
     void level(const json& v) {
         if (!host_) bad("choosing a level needs the game (this run has a plain scene)");
         bool ok = false;
-        if (v.is_number_integer()) ok = host_->chooseLevel(v.get<int>());
+        if (v.is_number_integer()) {
+            if (!wholeIn(v, 1, std::numeric_limits<int>::max())) bad("no such level " + v.dump() + "; levels are numbered from 1");
+            ok = host_->chooseLevel(v.get<int>());
+        }
         else if (v.is_string()) ok = host_->chooseLevelByClass(v.get<std::string>());
         else bad("\"level\" takes the level's number or its level class");
         if (!ok) bad("no such level " + v.dump());
@@ -304,7 +329,7 @@ private:
     void drag(const json& v, const json& s) {
         if (!s.contains("to")) bad("a drag needs \"to\" (a node or [x, y])");
         Vec2 from = target(v), to = target(s["to"]);
-        int n = gestureFrames(number(s, "seconds", 0.5));
+        int n = gestureFrames(seconds(s, "seconds", 0.5));
         std::vector<Vec2> pts{from};
         for (int i = 1; i <= n; ++i) pts.push_back(from + (to - from) * (float(i) / n));
         strokePath(pts);
@@ -345,7 +370,7 @@ private:
     void pinch(const json& v, const json& s) {
         if (v != "out" && v != "in") bad("\"pinch\" is \"out\" or \"in\"");
         double n = number(s, "frames", 30);
-        if (n < 1) bad("\"frames\" must be at least 1");
+        if (!(n >= 1 && n <= kMaxFrames)) bad("\"frames\" must be 1 to 10000000, not " + s["frames"].dump());
         int count = std::max(1, static_cast<int>(std::lround(n * speed_)));
         Vec2 c = s.contains("at") ? target(s["at"]) : rt_.scene.camera.screenSize * 0.5f;
         float near = 80, far = 280;  // half the finger distance, screen pixels
@@ -415,8 +440,8 @@ private:
         for (auto& e : v) {
             if (!e.is_array() || e.size() < 2 || !e[0].is_number_integer() || !e[1].is_string())
                 bad("bad raw event " + e.dump());
+            if (!wholeIn(e[0], 0, kMaxFrames - 1)) bad("bad raw event " + e.dump() + " (frames are 0 to 9999999)");
             Ev ev{e[0].get<int>(), e[1].get<std::string>(), {}, 0, {}};
-            if (ev.frame < 0) bad("bad raw event " + e.dump());
             if (ev.kind == "text") {
                 if (e.size() != 3 || !e[2].is_string()) bad("bad raw event " + e.dump());
                 ev.text = e[2].get<std::string>();
@@ -424,8 +449,8 @@ private:
                 bool touch = ev.kind.rfind("touch", 0) == 0;
                 static const std::set<std::string> kinds = {"down", "move", "up", "touchDown", "touchMove", "touchUp"};
                 if (!kinds.count(ev.kind)) bad("unknown raw event kind \"" + ev.kind + "\"");
-                if (e.size() != (touch ? 5u : 4u) || !e[2].is_number() || !e[3].is_number() ||
-                    (touch && !e[4].is_number_integer()))
+                if (e.size() != (touch ? 5u : 4u) || !finiteFloat(e[2]) || !finiteFloat(e[3]) ||
+                    (touch && !wholeIn(e[4], std::numeric_limits<int>::min(), std::numeric_limits<int>::max())))
                     bad("bad raw event " + e.dump() + (touch ? " (expected [frame, kind, x, y, id])" : " (expected [frame, kind, x, y])"));
                 ev.pos = {e[2].get<float>(), e[3].get<float>()};
                 if (touch) ev.id = e[4].get<int>();
@@ -434,9 +459,12 @@ private:
             evs.push_back(ev);
         }
         std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) { return a.frame < b.frame; });
-        int total = static_cast<int>(number(s, "frames", last + 1));
+        double totalFrames = number(s, "frames", last + 1);
+        if (!(totalFrames >= 0 && totalFrames <= kMaxFrames))
+            bad("\"frames\" must be 0 to 10000000, not " + s["frames"].dump());
+        int total = static_cast<int>(totalFrames);
         double dt = number(s, "frameSeconds", dt_);
-        if (dt <= 0) bad("\"frameSeconds\" must be positive");
+        if (!(dt > 0 && dt <= kMaxFrameSeconds)) bad("\"frameSeconds\" must be above 0 and at most 1");
         Input& in = rt_.scene.input;
         size_t next = 0;
         for (int f = 0; f < std::max(total, last + 1); ++f) {

@@ -1,6 +1,9 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,18 @@ namespace eng {
 // attribution ad-revenue records, in one SQLite database "trickbox.db" in a data folder.
 //
 // Every write is its own committed transaction (WAL, synchronous=FULL), so a process that is
-// killed right after a call returns loses nothing. A database that cannot be read is moved
-// aside and replaced with a fresh one, so the game starts from defaults instead of failing.
+// killed right after a call returns loses nothing. Only a file that SQLite says is not a
+// database, or that fails its integrity check, is moved aside and replaced with a fresh one.
+// Any other trouble (disk full, no permission, another copy holding the lock) keeps the file
+// untouched: what it holds is copied into memory so the player still sees it, this run's
+// writes are kept there, and the file is tried again on later writes; once it opens, what
+// this run kept in memory is written to it.
 // Main thread only: the store holds prepared statements and no lock.
+//
+// With TRICKBOX_STORE_TRACE set in the environment every write prints "store-trace: begin
+// <what>" and "store-trace: done <what>" to stderr ("kept <what>" when it went to memory only),
+// and the level-complete dialog prints "store-trace: level complete <level number>" once it
+// is up; the kill test (tools/killtest.cpp) aims its kills by these lines.
 class Store {
 public:
     using LogFn = std::function<void(const std::string&)>;
@@ -27,16 +39,32 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // True when writes reach the database file. False only when not even a fresh database could
-    // be made there (or the file is held by another process); the store then keeps values in
-    // memory for this run, so callers never need to check.
+    // Why writes do not reach the file, in terms a player can be told.
+    enum class Problem {
+        None,
+        Busy,         // another process holds the file
+        DiskFull,
+        ReadOnly,     // the file or its folder may not be written
+        NoFolder,     // the data folder cannot be made
+        WriteFailed,  // any other error from the disk or SQLite
+    };
+
+    // True when writes reach the database file. When false the store keeps values in memory
+    // for this run (starting from what the file held, when it could be read), so callers
+    // never need to check; problem() says why.
     bool ok() const { return persistent_; }
+    Problem problem() const { return persistent_ ? Problem::None : problem_; }
+    // The file was damaged and has been moved aside this run: saving works, old progress is gone.
+    bool movedAside() const { return movedAside_; }
+    // Tries the file again now if this run is kept in memory; true when writes reach it.
+    // Writes and save() call it on their own, at most every few seconds.
+    bool retry();
 
     // Integer settings
     bool hasKey(const std::string& key) const;
     int getInt(const std::string& key, int def) const;
     void setInt(const std::string& key, int value);  // durable on return
-    void save();                                      // flush point: checkpoints the WAL
+    void save();  // flush point: tries the file once more if needed, checkpoints the WAL
     void deleteAll();                                 // settings, events and revenue records
 
     // Analytics offline queue
@@ -62,18 +90,41 @@ public:
     std::string path() const { return path_; }
 
 private:
-    // Opens `file` (":memory:" allowed), configures it and builds the schema and statements.
-    // On failure closes everything and returns the SQLite result code, with `reason` set.
-    int open(const std::string& file, std::string& reason);
+    // Opens the database file read-write, checks it and builds the schema; on failure returns
+    // the SQLite result code with `reason` and `why` set and `*out` null.
+    int openFile(sqlite3** out, std::string& reason, int busyMs, Problem& why) const;
+    // Switches to an in-memory database holding a copy of `source` (may be null: empty).
+    void useMemory(sqlite3* source, Problem why);
+    bool prepareStatements(std::string& reason);
+    void finalizeStatements();
     void close();
     void report(const std::string& line) const;
-    bool exec(sqlite3_stmt* stmt, const char* what) const;  // runs a write statement and resets it
+    void trace(const char* phase, const std::string& what) const;
+    // Runs a write statement and resets it; a failure on the file moves the run to memory
+    // and runs the statement there. `what` is for the log.
+    bool write(sqlite3_stmt* Store::*slot, const std::function<void(sqlite3_stmt*)>& bind, const std::string& what);
+    bool writeOnce(sqlite3_stmt* stmt, const std::function<void(sqlite3_stmt*)>& bind, int& rc);
+    void retryIfDue();
+    bool carryOver(sqlite3* file, std::string& reason);
 
     std::string dir_;
     std::string path_;
     LogFn log_;
     sqlite3* db_ = nullptr;
     bool persistent_ = false;
+    bool movedAside_ = false;
+    bool tracing_ = false;
+    int lastErrno_ = 0;  // of the last failed write
+    Problem problem_ = Problem::None;
+    std::chrono::steady_clock::time_point lastTry_{};
+
+    // What this run changed while kept in memory, for the carry-over to the file.
+    std::map<std::string, int> baseline_;  // settings as copied from the file
+    std::set<std::string> written_;        // keys set since
+    bool cleared_ = false;                 // deleteAll since
+    int64_t baseEventMax_ = 0;             // highest event id copied from the file
+    int64_t sentUpTo_ = 0;                 // highest id passed to removeEventsUpTo since
+    int64_t baseRevenueMax_ = 0;
 
     sqlite3_stmt* getSetting_ = nullptr;
     sqlite3_stmt* putSetting_ = nullptr;

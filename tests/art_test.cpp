@@ -4,12 +4,19 @@
 #include <SDL_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
 #include "engine/art.h"
+#include "engine/emoji_svg.h"
 #include "engine/image.h"
 
 using namespace eng;
@@ -412,4 +419,293 @@ TEST(ArtText, InlineEmojiIsInColourAndSizedToTheText) {
     EXPECT_GT(countPixels(joined, isColourful), 100);
     EXPECT_LT(joined.width, 4 * 32);
     EXPECT_GT(inkRows(joined), 20);
+}
+
+// ---------------------------------------------------------------------------------------
+// Vector emoji
+
+namespace {
+
+// The suite needs the vector set (CI runs tools/setup.sh, which installs it): a missing set
+// fails these tests with the way to get it, rather than testing the fallback twice.
+::testing::AssertionResult vectorSetInstalled() {
+    if (emojiSetInstalled()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the vector emoji set is missing (looked in " << emojiSetDir()
+                                         << "); tools/setup.sh installs it (tools/emoji-set.sh alone does too)";
+}
+
+// Points the emoji lookup at a folder with no set for one scope, so the font path draws.
+class WithoutVectorSet {
+public:
+    WithoutVectorSet() {
+        if (const char* old = std::getenv("TRICKBOX_EMOJI_DIR")) saved_ = old, hadOld_ = true;
+        setenv("TRICKBOX_EMOJI_DIR", tempPath("no-emoji-set").c_str(), 1);
+    }
+    ~WithoutVectorSet() {
+        if (hadOld_)
+            setenv("TRICKBOX_EMOJI_DIR", saved_.c_str(), 1);
+        else
+            unsetenv("TRICKBOX_EMOJI_DIR");
+    }
+
+private:
+    std::string saved_;
+    bool hadOld_ = false;
+};
+
+enum class Hue { Red, Orange, Yellow, Green, Blue, Neutral };
+
+const char* hueName(Hue h) {
+    static const char* const names[] = {"red", "orange", "yellow", "green", "blue", "neutral"};
+    return names[int(h)];
+}
+
+Hue hueOf(Rgba8 p) {
+    float r = p.r / 255.0f, g = p.g / 255.0f, b = p.b / 255.0f;
+    float mx = std::max({r, g, b}), d = mx - std::min({r, g, b});
+    if (mx < 0.2f || d / mx < 0.25f) return Hue::Neutral;
+    float h = mx == r ? 60 * std::fmod((g - b) / d + 6, 6.0f) : mx == g ? 60 * ((b - r) / d + 2) : 60 * ((r - g) / d + 4);
+    return h < 15 || h >= 340 ? Hue::Red : h < 40 ? Hue::Orange : h < 70 ? Hue::Yellow : h < 170 ? Hue::Green
+         : h < 260 ? Hue::Blue : Hue::Red;
+}
+
+int opaquePixels(const Image& img) {
+    return countPixels(img, [](Rgba8 p) { return p.a > 200; });
+}
+
+// Share of the opaque pixels whose colour passes `pred`.
+template <class Pred>
+double share(const Image& img, Pred pred) {
+    int n = 0, opaque = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (Rgba8 p = img.at(x, y); p.a > 200) ++opaque, n += pred(p);
+    return opaque ? double(n) / opaque : 0;
+}
+
+// Median over the middle rows of how many pixels the left edge takes to go from 10 % to 90 %
+// alpha: about 1 for art drawn at its size, several for a bitmap blown up.
+int edgeWidth(const Image& img) {
+    std::vector<int> widths;
+    for (int y = img.height / 4; y < img.height * 3 / 4; ++y) {
+        int faint = -1;
+        for (int x = 0; x < img.width; ++x) {
+            int a = img.at(x, y).a;
+            if (faint < 0 && a > 25) faint = x;
+            if (a > 230) {
+                widths.push_back(x - faint);
+                break;
+            }
+        }
+    }
+    if (widths.empty()) return -1;
+    std::sort(widths.begin(), widths.end());
+    return widths[widths.size() / 2];
+}
+
+}  // namespace
+
+TEST(ArtEmojiKey, CodePointsInHexWithoutTheVariationSelector) {
+    const struct {
+        const char* utf8;
+        const char* key;
+    } cases[] = {
+        {"🏠", "1f3e0"},
+        {"⏮️", "23ee"},   // U+FE0F dropped
+        {"⏮", "23ee"},    // the same art without it
+        {"❤️", "2764"},
+        {"⭐", "2b50"},
+        {"👋🏽", "1f44b-1f3fd"},
+        {"👨‍👩‍👧", "1f468-200d-1f469-200d-1f467"},  // joiners stay
+        {"🏳️‍🌈", "1f3f3-200d-1f308"},
+        {"#️⃣", "0023-20e3"},  // at least four digits
+        {"", ""},
+        {"\xF0\x9F\x8F", ""},  // cut-off UTF-8 names no file
+        {"\xC0\xAF", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(emojiKey(c.utf8), c.key) << c.utf8;
+}
+
+TEST(ArtEmojiVector, SetFolderIsWhereTheSetupScriptPutsIt) {
+    // The script's version and the folder the engine reads must move together.
+    std::ifstream script(std::string(TRICKBOX_CONTENT_DIR) + "/../tools/emoji-set.sh");
+    ASSERT_TRUE(script) << "tools/emoji-set.sh not found";
+    std::string line, version;
+    while (std::getline(script, line))
+        if (line.rfind("VERSION=", 0) == 0) version = line.substr(8);
+    ASSERT_FALSE(version.empty());
+
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) setenv(name, v->c_str(), 1);
+        else unsetenv(name);
+    };
+    auto dir = saved("TRICKBOX_EMOJI_DIR"), xdg = saved("XDG_CACHE_HOME"), home = saved("HOME");
+    unsetenv("TRICKBOX_EMOJI_DIR");
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_CACHE_HOME", "/var/cache/player", 1);
+    EXPECT_EQ(emojiSetDir(), "/var/cache/player/trickbox/emoji/noto-" + version);
+    setenv("XDG_CACHE_HOME", "relative/ignored", 1);
+    EXPECT_EQ(emojiSetDir(), "/home/player/.cache/trickbox/emoji/noto-" + version);
+    setenv("TRICKBOX_EMOJI_DIR", "/opt/emoji", 1);
+    EXPECT_EQ(emojiSetDir(), "/opt/emoji");
+    restore("TRICKBOX_EMOJI_DIR", dir);
+    restore("XDG_CACHE_HOME", xdg);
+    restore("HOME", home);
+}
+
+TEST(ArtEmojiVector, SharpAt400PxWhereTheScaledBitmapIsSoft) {
+    ASSERT_TRUE(vectorSetInstalled());
+    for (const char* e : {"⚽", "❤️", "⭐"}) {
+        SCOPED_TRACE(e);
+        Image sharp = renderEmoji(e, 400);
+        Image soft;
+        {
+            WithoutVectorSet fontOnly;
+            soft = renderEmoji(e, 400);
+        }
+        ASSERT_EQ(sharp.width, 400);
+        ASSERT_EQ(soft.width, 400);
+        EXPECT_LE(edgeWidth(sharp), 2);
+        EXPECT_GE(edgeWidth(soft), 3);
+        // Same size on screen as the font's art, so erase shares and thresholds hold.
+        EXPECT_NEAR(opaquePixels(sharp), opaquePixels(soft), 0.03 * opaquePixels(soft));
+    }
+}
+
+TEST(ArtEmojiVector, EachDrawsAtTheAskedSizeInItsOwnColours) {
+    ASSERT_TRUE(vectorSetInstalled());
+    const struct {
+        const char* emoji;
+        Hue hue;
+        double minShare;  // of the opaque pixels
+    } cases[] = {
+        {"❤️", Hue::Red, 0.9},
+        {"⏮️", Hue::Blue, 0.6},  // the vector art's blue-grey key; the font's is orange
+        {"🏠", Hue::Orange, 0.25},
+        {"👋", Hue::Yellow, 0.7},
+        {"🧩", Hue::Green, 0.6},
+        {"🕰️", Hue::Orange, 0.4},
+        {"⭐", Hue::Yellow, 0.9},
+        {"👨‍👩‍👧", Hue::Neutral, 0.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emoji);
+        EXPECT_FALSE(vectorEmoji(c.emoji, 64).empty()) << "not in the vector set";
+        for (int size : {48, 150}) {
+            Image img = renderEmoji(c.emoji, size);
+            ASSERT_EQ(img.width, size);
+            ASSERT_EQ(img.height, size);
+            EXPECT_EQ(img.at(0, 0).a, 0);
+            EXPECT_EQ(img.at(size - 1, size - 1).a, 0);
+            EXPECT_GT(opaquePixels(img), size * size / 6);
+            EXPECT_GE(share(img, [&](Rgba8 p) { return hueOf(p) == c.hue; }), c.minShare) << hueName(c.hue);
+        }
+    }
+    // The hand's brown shading is clipped through a chain of <use>: without collapsing it the
+    // rasterizer drops the shading and the hand comes out flat.
+    Image hand = renderEmoji("👋", 200);
+    auto brown = [](Rgba8 p) { return std::abs(p.r - 181) < 30 && std::abs(p.g - 94) < 30 && p.b < 70; };
+    EXPECT_GT(share(hand, brown), 0.04);
+}
+
+TEST(ArtEmojiVector, UseChainsCollapseSoTheClipPathDraws) {
+    // A red square clipped to a circle through <use> -> <use> -> circle.
+    const std::string chained = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">)svg"
+        R"svg(<defs><circle id="c" cx="5" cy="5" r="2"/></defs><defs><use href="#c" id="u"/></defs>)svg"
+        R"svg(<clipPath id="k"><use href="#u"/></clipPath>)svg"
+        R"svg(<rect width="10" height="10" fill="#f00" clip-path="url(#k)"/></svg>)svg";
+    std::string fixed = collapseUseChains(chained);
+    EXPECT_NE(fixed.find(R"(<clipPath id="k"><use href="#c"/>)"), std::string::npos) << fixed;
+    Image img = rasterizeSvg(fixed, 20, 20);
+    ASSERT_EQ(img.width, 20);
+    EXPECT_EQ(img.at(10, 10), kRed);
+    EXPECT_EQ(img.at(1, 1).a, 0);
+    EXPECT_EQ(img.at(18, 10).a, 0);
+
+    // A <use> with its own look is a real element, not a link in a chain; loops end.
+    const std::string styled = R"(<use href="#c" id="u" fill="#0f0"/><use href="#u"/>)";
+    EXPECT_EQ(collapseUseChains(styled), styled);
+    const std::string loop = R"(<use xlink:href="#b" id="a"/><use href="#a" id="b"/><use href="#a"/>)";
+    EXPECT_NO_THROW(collapseUseChains(loop));
+    const std::string none = "<svg><path d='M0 0h1'/></svg>";
+    EXPECT_EQ(collapseUseChains(none), none);
+    EXPECT_TRUE(rasterizeSvg("<svg", 10, 10).empty());
+
+    // Straight alpha, rows bottom-up: a half-clear red band over the top half of the picture.
+    Image band = rasterizeSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">)"
+                              R"(<rect width="10" height="5" fill="#f00" fill-opacity="0.5"/></svg>)", 10, 10);
+    ASSERT_EQ(band.height, 10);
+    EXPECT_EQ(band.at(5, 8), (Rgba8{255, 0, 0, 128}));
+    EXPECT_EQ(band.at(5, 1).a, 0);
+    EXPECT_TRUE(rasterizeSvg(fixed, 0, 10).empty());
+}
+
+TEST(ArtEmojiVector, WhatTheSetLacksComesFromTheFont) {
+    if (!haveFont("NotoColorEmoji.ttf")) GTEST_SKIP() << "Noto Color Emoji not installed";
+    ASSERT_TRUE(vectorSetInstalled());
+    // The set has no flags; the font has.
+    EXPECT_TRUE(vectorEmoji("🇫🇷", 64).empty());
+    Image flag = renderEmoji("🇫🇷", 96);
+    ASSERT_EQ(flag.width, 96);
+    EXPECT_GT(share(flag, [](Rgba8 p) { return hueOf(p) == Hue::Blue; }), 0.2);
+    EXPECT_GT(share(flag, [](Rgba8 p) { return hueOf(p) == Hue::Red; }), 0.2);
+
+    // No set at all: every emoji comes from the font, in its colours.
+    WithoutVectorSet fontOnly;
+    EXPECT_FALSE(emojiSetInstalled());
+    EXPECT_TRUE(vectorEmoji("⏮️", 64).empty());
+    Image key = renderEmoji("⏮️", 96);
+    ASSERT_EQ(key.width, 96);
+    EXPECT_GT(share(key, [](Rgba8 p) { return hueOf(p) == Hue::Orange; }), 0.6);
+}
+
+TEST(ArtEmojiVector, InlineEmojiInTextAreDrawnFromTheVectorArt) {
+    if (!haveFont("NotoSans-Regular.ttf") || !haveFont("NotoColorEmoji.ttf")) GTEST_SKIP() << "fonts missing";
+    ASSERT_TRUE(vectorSetInstalled());
+    TextStyle st;
+    st.sizePx = 48;
+    auto blue = [](Rgba8 p) { return hueOf(p) == Hue::Blue; };
+    auto orange = [](Rgba8 p) { return hueOf(p) == Hue::Orange; };
+    Image vector = renderText("Back ⏮️", st);
+    EXPECT_GT(share(vector, blue), 3 * share(vector, orange));
+    Image font;
+    {
+        WithoutVectorSet fontOnly;
+        font = renderText("Back ⏮️", st);
+    }
+    EXPECT_GT(share(font, orange), 3 * share(font, blue));
+    // Same layout from either source.
+    EXPECT_EQ(vector.width, font.width);
+    EXPECT_EQ(vector.height, font.height);
+
+    // Emoji side by side in one word are each drawn from the vector art, one advance apart.
+    Image one = renderText("⏮️", st), three = renderText("⏮️⏮️⏮️", st);
+    auto opaqueBlue = [](Rgba8 p) { return p.a > 200 && hueOf(p) == Hue::Blue; };
+    EXPECT_NEAR(three.width, 3 * one.width, 3);
+    EXPECT_GT(share(three, blue), 3 * share(three, orange));
+    EXPECT_NEAR(countPixels(three, opaqueBlue), 3 * countPixels(one, opaqueBlue), 0.05 * 3 * countPixels(one, opaqueBlue));
+}
+
+TEST(ArtEmojiVector, EveryEmojiTheContentNamesIsInTheSet) {
+    ASSERT_TRUE(vectorSetInstalled());
+    std::set<std::string> emoji;
+    std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& j) {
+        if (j.is_object()) {
+            if (auto it = j.find("emoji"); it != j.end() && it->is_string()) emoji.insert(it->get<std::string>());
+            for (const auto& [k, v] : j.items()) collect(v);
+        } else if (j.is_array()) {
+            for (const auto& v : j) collect(v);
+        }
+    };
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(TRICKBOX_CONTENT_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream f(entry.path());
+        collect(nlohmann::json::parse(f, nullptr, true, true));
+    }
+    EXPECT_GT(emoji.size(), 50u);
+    for (const std::string& e : emoji) EXPECT_FALSE(vectorEmoji(e, 32).empty()) << e << " (" << emojiKey(e) << ")";
 }

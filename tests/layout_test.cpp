@@ -67,6 +67,7 @@
 #include "game/ui/level_select.h"
 #include "game/ui/rate_us.h"
 #include "game/ui/settings_popup.h"
+#include "game/ui/store_notice.h"
 
 namespace {
 
@@ -895,12 +896,15 @@ TEST_F(ScreenLabels, EveryVisibleLabelReadable) {
                 settings())
         << "a screen's behaviour is missing from the main scene";
     auto closeAd = [] { houseAds()->closeFullscreen(); };
+    auto notice = [] { return rt_->scene.find("StoreNotice")->get<StoreNotice>(); };
     const std::vector<LabelScreen> screens = {
         // Two levels done: completed, current and locked buttons on the first page.
         {"home page", [] {
              StoredSettings::levelReached.Write(rt_->scene.store, 2);
              LevelButtonControl::Instance->SetInformationForButton();
          }, "MainStory", 6, {}},
+        {"progress can't be saved", [&] { notice()->Show(eng::Store::Problem::ReadOnly, false); }, "StoreNoticePanel", 3,
+         [&] { notice()->Hide(); }},
         {"settings popup over the home page", [&] { settings()->OpenSettingPanel(); }, "SettingsPopUp", 0,
          [&] { settings()->CloseSettingPanel(); }},
         {"house banner", [] { AdsMng::Instance->OnShowBanner(); }, "HouseBanner", 2, [] { AdsMng::Instance->OnHideBanner(); }},

@@ -4,8 +4,13 @@
 #include <sqlite3.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +43,11 @@ protected:
         for (const auto& e : fs::directory_iterator(dir_))
             if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
         return out;
+    }
+
+    static std::string fileBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
     }
 
     std::string dir_;
@@ -172,19 +182,227 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideAndDefaultsReturn) {
     }
 }
 
-TEST_F(StoreTest, ForeignTableWithTheSameNameIsMovedAside) {
+TEST_F(StoreTest, ForeignTableWithTheSameNameIsKeptAndTheRunGoesToMemory) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE settings(x BLOB)", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
+    {
+        eng::Store store(dir_, capture());
+        EXPECT_FALSE(store.ok());
+        ASSERT_EQ(logged_.size(), 1u);
+        EXPECT_NE(logged_[0].find("holds tables the game does not know (schema: "), std::string::npos) << logged_[0];
+        EXPECT_TRUE(filesStartingWith("trickbox.db.corrupt-").empty());
+        store.setInt("muted", 1);
+        EXPECT_EQ(store.getInt("muted", 0), 1);
+    }
+    // Left as it was found: the other tables stay away.
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+    std::string names;
+    sqlite3_exec(db, "SELECT group_concat(name) FROM sqlite_master", [](void* out, int, char** v, char**) {
+        *static_cast<std::string*>(out) = v[0] ? v[0] : "";
+        return 0;
+    }, &names, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(names, "settings");
+}
+
+// Troubles that say nothing about the file: it stays exactly as it was, the player sees the
+// progress it holds, this run's changes are kept in memory, and once the trouble is gone the
+// next start finds the old progress.
+struct Trouble {
+    const char* what;
+    eng::Store::Problem problem;
+    const char* logSays;
+    bool needsNobody;                                // played as an unprivileged user
+    std::function<void(const std::string& dir)> on;  // before the store opens
+    std::function<void(const std::string& dir)> off;
+};
+
+// A file size limit makes every write past it fail as the full disk of a phone does: with
+// "disk I/O error" from SQLite and EFBIG underneath.
+struct FileSizeLimit {
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
+    void set(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = saved;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    void clear() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+    }
+};
+
+// Runs `body` as user nobody in a child when this process is root (root ignores file
+// permissions); its EXPECTs report there and the exit code says whether any failed.
+int asPlayer(bool needsNobody, const std::function<void()>& body) {
+    if (!needsNobody || geteuid() != 0) {
+        body();
+        return testing::Test::HasFailure() ? 1 : 0;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(5);
+        body();
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 9;
+}
+
+TEST_F(StoreTest, AFileThatCannotBeWrittenIsKeptAndItsProgressShown) {
+    FileSizeLimit limit;
+    const Trouble cases[] = {
+        {"disk full", eng::Store::Problem::DiskFull, "the disk is full", false,
+         [&](const std::string&) { limit.set(1); }, [&](const std::string&) { limit.clear(); }},
+        {"read-only", eng::Store::Problem::ReadOnly, "is read-only", true,
+         [](const std::string& d) {
+             fs::permissions(fs::path(d) / "trickbox.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+         },
+         [](const std::string& d) {
+             fs::permissions(d, fs::perms::owner_all);
+             fs::permissions(fs::path(d) / "trickbox.db", fs::perms::owner_read | fs::perms::owner_write);
+         }},
+    };
+    for (const Trouble& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& p : filesStartingWith("trickbox.db")) fs::remove(p);
+        {
+            eng::Store store(dir_, capture());
+            store.setInt("levelReached", 7);
+            store.setInt("muted", 1);
+            store.addEvent("8", "{}", 1);
+        }
+        ASSERT_TRUE(filesStartingWith("trickbox.db-").empty()) << "a closed store leaves no log behind";
+        const std::string before = fileBytes(dbPath());
+
+        c.on(dir_);
+        int failed = asPlayer(c.needsNobody, [&] {
+            std::vector<std::string> lines;
+            eng::Store store(dir_, [&](const std::string& l) { lines.push_back(l); });
+            EXPECT_FALSE(store.ok());
+            EXPECT_EQ(store.problem(), c.problem);
+            EXPECT_FALSE(store.movedAside());
+            EXPECT_EQ(store.getInt("levelReached", 0), 7) << "the progress on file is shown";
+            EXPECT_EQ(store.getInt("muted", 0), 1);
+            EXPECT_EQ(store.events().size(), 1u);
+            store.setInt("levelReached", 8);  // kept for the run
+            EXPECT_EQ(store.getInt("levelReached", 0), 8);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(c.logSays), std::string::npos) << lines[0];
+            EXPECT_EQ(lines[0].find("unreadable"), std::string::npos) << lines[0];
+        });
+        c.off(dir_);
+        EXPECT_EQ(failed, 0);
+        EXPECT_TRUE(filesStartingWith("trickbox.db.corrupt-").empty());
+        EXPECT_TRUE(fileBytes(dbPath()) == before) << "the file is untouched";
+
+        logged_.clear();
+        eng::Store later(dir_, capture());
+        EXPECT_TRUE(later.ok());
+        EXPECT_EQ(later.getInt("levelReached", 0), 7);
+        EXPECT_TRUE(logged_.empty());
+    }
+}
+
+TEST_F(StoreTest, AWriteThatFailsMidRunIsKeptAndSavedOnceTheDiskHasRoom) {
     eng::Store store(dir_, capture());
+    store.setInt("levelReached", 2);
+    store.save();
+    FileSizeLimit limit;
+    limit.set(1);  // no write reaches the disk
+    store.setInt("levelReached", 3);
+    store.addEvent("4", "{}", 2);
+    EXPECT_FALSE(store.ok());
+    // SQLite does not pass on the OS error of a write inside a transaction, and this disk has room.
+    EXPECT_EQ(store.problem(), eng::Store::Problem::WriteFailed);
+    EXPECT_EQ(store.getInt("levelReached", 0), 3);
+    EXPECT_FALSE(store.retry()) << "still no room";
+    limit.clear();
+    ASSERT_FALSE(logged_.empty());
+    EXPECT_NE(logged_[0].find("saving \"levelReached\"=3 failed"), std::string::npos) << logged_[0];
+
+    store.save();  // the quit
     EXPECT_TRUE(store.ok());
+    eng::Store again(dir_, capture());
+    EXPECT_TRUE(again.ok());
+    EXPECT_EQ(again.getInt("levelReached", 0), 3);
+    ASSERT_EQ(again.events().size(), 1u);
+    EXPECT_EQ(again.events()[0].name, "4");
+}
+
+// Another copy of the game in the middle of a write: the opening one waits for it.
+TEST_F(StoreTest, SecondCopyWaitsForTheFirstOnesWrite) {
+    { eng::Store first(dir_, capture()); first.setInt("levelReached", 1); }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO settings VALUES('isMuted', 1)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread commitLater([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    eng::Store second(dir_, capture());
+    commitLater.join();
+    sqlite3_close(other);
+    EXPECT_TRUE(second.ok());
+    EXPECT_TRUE(logged_.empty()) << logged_[0];
+    EXPECT_EQ(second.getInt("levelReached", 0), 1);
+    EXPECT_EQ(second.getInt("isMuted", 0), 1);
+}
+
+// A lock held past the wait: the run plays from a copy, and what it saved reaches the file
+// once the lock is gone, without undoing what the other copy saved meanwhile.
+TEST_F(StoreTest, HeldLockSendsTheRunToACopyThatIsSavedLater) {
+    {
+        eng::Store first(dir_, capture());
+        first.setInt("levelReached", 3);
+        first.setInt("muted", 0);
+        first.addEvent("3", "{}", 1);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    eng::Store store(dir_, capture());
+    EXPECT_FALSE(store.ok());
+    EXPECT_EQ(store.problem(), eng::Store::Problem::Busy);
     ASSERT_EQ(logged_.size(), 1u);
-    EXPECT_NE(logged_[0].find("unreadable (schema: "), std::string::npos) << logged_[0];
-    EXPECT_EQ(filesStartingWith("trickbox.db.corrupt-").size(), 1u);
+    EXPECT_NE(logged_[0].find("is held by another process"), std::string::npos) << logged_[0];
+    EXPECT_EQ(store.getInt("levelReached", 0), 3);
+    store.setInt("levelReached", 4);
     store.setInt("muted", 1);
-    EXPECT_EQ(store.getInt("muted", 0), 1);
+    store.addEvent("5", "{}", 2);
+    store.addAdRevenue({"src", "USD", "net", "unit", "", "INTER", 0.5, 3});
+    EXPECT_FALSE(store.retry());
+
+    // The other copy got further meanwhile on one key and set another of its own.
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE settings SET value = 6 WHERE key = 'levelReached';"
+                                  "INSERT INTO settings VALUES('isVibrate', 1); COMMIT",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    store.save();  // the quit tries once more
+    EXPECT_TRUE(store.ok());
+    EXPECT_EQ(store.problem(), eng::Store::Problem::None);
+    EXPECT_NE(logged_.back().find("can be written again"), std::string::npos) << logged_.back();
+
+    eng::Store again(dir_, capture());
+    EXPECT_EQ(again.getInt("levelReached", 0), 6) << "the higher progress wins";
+    EXPECT_EQ(again.getInt("muted", 0), 1);
+    EXPECT_EQ(again.getInt("isVibrate", 0), 1);
+    std::vector<std::string> names;
+    for (const auto& e : again.events()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"3", "5"}));
+    EXPECT_EQ(again.adRevenues().size(), 1u);
 }
 
 TEST_F(StoreTest, FolderThatCannotExistKeepsValuesForTheRun) {

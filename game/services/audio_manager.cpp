@@ -26,18 +26,21 @@ void AudioManager::onCreate() {
 
 void AudioManager::onStart() { Play("BGMusic"); }
 
-static Sound* Find(std::vector<Sound>& sounds, const std::string& name) {
+Sound* AudioManager::Find(const std::string& name) {
     for (Sound& s : sounds)
         if (s.name == name) return &s;
+    // Still nothing is played; but a misspelt name would otherwise be a silence nobody traces.
+    // Once per name, as a level may ask for it every frame.
+    if (unknownNames_.insert(name).second) scene().log.error("AudioManager: no sound named \"" + name + "\"");
     return nullptr;
 }
 
 void AudioManager::Play(const std::string& name) {
-    if (Sound* s = Find(sounds, name); s && s->source) s->source->play();
+    if (Sound* s = Find(name); s && s->source) s->source->play();
 }
 
 void AudioManager::Stop(const std::string& name) {
-    if (Sound* s = Find(sounds, name); s && s->source) s->source->stop();
+    if (Sound* s = Find(name); s && s->source) s->source->stop();
 }
 
 void AudioManager::reflect(eng::FieldVisitor& v) { v.field("sounds", table_); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,7 @@ public:
     void reflect(eng::FieldVisitor& v) override;
 
 private:
+    Sound* Find(const std::string& name);
     nlohmann::json table_;  // the scene's sound table: [{"name", "clip", "volume", "pitch", "loop", "playOnAwake"}]
+    std::set<std::string> unknownNames_;  // names already reported missing
 };

@@ -1,5 +1,6 @@
 #include "game/shell/main_ui.h"
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 
@@ -302,6 +303,55 @@ std::vector<int> Mn_Resources_Data::OverlongRows(const std::string& text) {
     return bad;
 }
 
+// Offset of the first byte that does not start or continue a well-formed UTF-8 character,
+// or npos.
+static size_t firstBadUtf8(const std::string& s) {
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        unsigned c = b[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > n) return i;
+        unsigned cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; k < len; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) return i;
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        static const unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;  // overlong, surrogate
+        i += len;
+    }
+    return std::string::npos;
+}
+
+std::string Mn_Resources_Data::UnsplittableRow(const std::string& text) {
+    static const std::regex lineRe(LINE_SPLIT_RE, std::regex::ECMAScript);
+    auto lines = splitKeepingEmpty(text, lineRe);
+    for (size_t r = 0; r < lines.size(); ++r) {
+        const std::string row = "row " + std::to_string(r);
+        if (size_t at = firstBadUtf8(lines[r]); at != std::string::npos)
+            return row + " is not UTF-8 text (byte " + std::to_string(at) + ")";
+        if (std::count(lines[r].begin(), lines[r].end(), '"') % 2 != 0)
+            return row + " has a double quote that is never closed";
+    }
+    return "";
+}
+
+std::vector<int> Mn_Resources_Data::MisnumberedRows(const std::string& text) {
+    std::vector<int> bad;
+    auto rows = Split(text);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (BlankRow(rows[r])) continue;
+        std::string index = Unquote(rows[r].front());
+        if (r == 0 && index.rfind("\xEF\xBB\xBF", 0) == 0) index.erase(0, 3);  // an editor's byte-order mark
+        size_t b = 0, e = index.size();
+        while (b < e && std::isspace(static_cast<unsigned char>(index[b]))) ++b;
+        while (e > b && std::isspace(static_cast<unsigned char>(index[e - 1]))) --e;
+        if (index.substr(b, e - b) != std::to_string(r)) bad.push_back(static_cast<int>(r));
+    }
+    return bad;
+}
+
 std::string Mn_Resources_Data::Unquote(const std::string& field) {
     if (field.size() < 2 || field.front() != '"' || field.back() != '"') return field;
     std::string out;
@@ -369,8 +419,16 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
     if (auto longRows = Mn_Resources_Data::OverlongRows(text); !longRows.empty())
         throw eng::SceneError(textPath + ": row " + std::to_string(longRows.front()) + " is longer than " +
                               std::to_string(Mn_Resources_Data::kLongestRow) + " characters");
+    if (std::string fault = Mn_Resources_Data::UnsplittableRow(text); !fault.empty())
+        throw eng::SceneError(textPath + ": " + fault);
     if (auto bad = Mn_Resources_Data::MalformedRows(text); !bad.empty())
         throw eng::SceneError(textPath + ": row " + std::to_string(bad.front()) + " has fewer than three fields");
+    if (auto bad = Mn_Resources_Data::MisnumberedRows(text); !bad.empty()) {
+        const int r = bad.front();
+        throw eng::SceneError(textPath + ": row " + std::to_string(r) + " starts with index \"" +
+                              Mn_Resources_Data::Split(text)[r].front() + "\", not " + std::to_string(r) +
+                              " (a row missing or added above it?)");
+    }
     const auto rows = Mn_Resources_Data::Split(text);
 
     std::string orderText;
@@ -387,6 +445,15 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
         for (size_t i = 0; i < lines.size(); ++i)
             if (std::string p = trimmed(lines[i]); !p.empty()) entries.push_back({p, static_cast<int>(i) + 1});
     }
+    if (entries.empty()) throw eng::SceneError(playOrder + ": the play order lists no levels");
+    // A level listed twice plays twice, which the game survives; likely a slip all the same.
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t k = 0; k < i; ++k)
+            if (entries[k].path == entries[i].path) {
+                rt.scene.log.error(playOrder + ": line " + std::to_string(entries[i].line) + " lists " + entries[i].path +
+                                   " again (first on line " + std::to_string(entries[k].line) + ")");
+                break;
+            }
 
     std::string mainFile;
     try {

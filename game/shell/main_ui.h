@@ -134,6 +134,14 @@ struct Mn_Resources_Data {
     // thread's stack; such a row is a content error, reported before it is split.
     static constexpr size_t kLongestRow = 2000;
     static std::vector<int> OverlongRows(const std::string& text);
+    // The first row of a text that cannot be split soundly, as "row N ..." ("" when none):
+    // one that is not UTF-8 text, or one that leaves a double quote open, which would move
+    // its field breaks.
+    static std::string UnsplittableRow(const std::string& text);
+    // Row numbers of rows whose index field (field 0) is not their own number, blank rows
+    // aside. A row deleted or added above them would hand every later level another
+    // level's question.
+    static std::vector<int> MisnumberedRows(const std::string& text);
     // Where the resource is loaded from; set with the scene and emptied with it.
     static inline eng::StaticRef<eng::Resources> resources;
 };

@@ -1,5 +1,8 @@
 #include "game/ui/dialogs.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/device.h"
 #include "engine/scene.h"
 #include "engine/store.h"
@@ -39,7 +42,29 @@ void DialogNextLevel::DialogNextLvlInformation() {
     goNextLvlBtn->addListener(nextAction_);
 }
 
-void DialogNextLevel::Show() { node()->setActive(true); }
+// Shown when a level is won: the progress is stored now, not after Next and the ad, so a
+// quit or a kill on this dialog or during the ad keeps the level just won.
+void DialogNextLevel::Show() {
+    node()->setActive(true);
+    progressKept_ = false;
+    Mn_Main_UI* ui = Mn_Main_UI::instance;
+    if (!ui) return;
+    int next = ui->currentLevel + 1;
+    if (next <= TotalLevels() - 1) {
+        eng::Store* store = scene().store;
+        int reached = StoredSettings::levelReached.Read(store);
+        if (next > reached) {
+            StoredSettings::levelReached.Write(store, reached + 1);
+            progressKept_ = true;
+        }
+    }
+    // The kill test aims at the moment the player sees the level won (see engine/store.h).
+    static const bool tracing = [] {
+        const char* t = std::getenv("TRICKBOX_STORE_TRACE");
+        return t && t[0];
+    }();
+    if (tracing) std::fprintf(stderr, "store-trace: level complete %d\n", next);
+}
 void DialogNextLevel::Hide() { node()->setActive(false); }
 void DialogNextLevel::ActiveFxNextLevel() { SetActive(fxNextLevel, true); }
 void DialogNextLevel::DeactiveFxNextLevel() { SetActive(fxNextLevel, false); }
@@ -55,9 +80,13 @@ void DialogNextLevel::NextLevelAction() {
             SetActive(ui->levelToPlay, false);
             return;
         }
-        eng::Store* store = scene().store;
-        int reached = StoredSettings::levelReached.Read(store);
-        if (ui->currentLevel > reached) StoredSettings::levelReached.Write(store, reached + 1);
+        // Raised already when the dialog opened for this win.
+        if (!progressKept_) {
+            eng::Store* store = scene().store;
+            int reached = StoredSettings::levelReached.Read(store);
+            if (ui->currentLevel > reached) StoredSettings::levelReached.Write(store, reached + 1);
+        }
+        progressKept_ = false;
         if (LevelButtonControl::Instance) LevelButtonControl::Instance->SetInformationForButton();
         ui->ResetUI();
     };

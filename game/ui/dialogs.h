@@ -25,6 +25,7 @@ public:
 
 private:
     std::function<void()> nextAction_;  // one shared action, made on first use
+    bool progressKept_ = false;         // this win's "levelReached" was raised when the dialog opened
 };
 
 class EndGameDialog : public eng::Behaviour {

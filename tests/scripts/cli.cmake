@@ -57,6 +57,10 @@ endfunction()
 
 trickbox_cli_test(cli_help 0 "usage: trickbox" "--help")
 trickbox_cli_test(cli_bad_option 2 "unknown option --frobnicate" "--frobnicate")
+# Values that would run nothing, or the wrong content, and report success.
+trickbox_cli_test(cli_seconds_bound 2 "--seconds is at most 86400" "--headless --seconds 1e300 ${_data}")
+trickbox_cli_test(cli_content_missing 2 "--content ${_out}/no-such-folder: no such folder"
+  "--headless --content ${_out}/no-such-folder --frames 1 ${_data}")
 
 # The whole loop for 900 frames; the sanitizer build runs this too.
 add_test(NAME cli_headless_empty
