@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/jobs.h"
+#include "engine/core/jobs.h"
 #include "game/erase/pixel_kernels.h"
 
 using erase::kErasedMarker;

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/loader.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
+#include "engine/scenefile/loader.h"
+#include "engine/scenefile/resources.h"
+#include "engine/core/scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nlohmann::json doc = nlohmann::json::parse(data, data + size, nullptr, false, /*ignore_comments=*/true);

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/loader.h"
-#include "engine/runtime.h"
-#include "engine/script.h"
+#include "engine/scenefile/loader.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/store.h"
+#include "engine/platform/store.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

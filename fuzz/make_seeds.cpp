@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/resources.h"
-#include "engine/store.h"
+#include "engine/scenefile/resources.h"
+#include "engine/platform/store.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -15,9 +15,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/art.h"
-#include "engine/emoji_svg.h"
-#include "engine/image.h"
+#include "engine/draw/art.h"
+#include "engine/draw/emoji_svg.h"
+#include "engine/draw/image.h"
 
 using namespace eng;
 

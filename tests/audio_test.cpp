@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/audio.h"
-#include "engine/synth.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
 
 namespace {
 

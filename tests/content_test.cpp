@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/loader.h"
-#include "engine/reflect.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
+#include "engine/scenefile/loader.h"
+#include "engine/core/reflect.h"
+#include "engine/scenefile/resources.h"
+#include "engine/core/scene.h"
 #include "game/framework/level.h"
 #include "game/shell/main_ui.h"
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/device.h"
-#include "engine/node.h"
-#include "engine/random.h"
-#include "engine/runtime.h"
-#include "engine/scene.h"
+#include "engine/platform/device.h"
+#include "engine/core/node.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
 
 using namespace eng;
 

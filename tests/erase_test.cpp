@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "engine/scene.h"
-#include "engine/sprite.h"
+#include "engine/core/scene.h"
+#include "engine/draw/sprite.h"
 #include "game/erase/mask_finger.h"
 #include "game/erase/pixel_kernels.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/anim.h"
-#include "engine/physics.h"
-#include "engine/runtime.h"
+#include "engine/core/anim.h"
+#include "engine/physics/physics.h"
+#include "engine/core/runtime.h"
 #include "game/framework/level.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/utilities.h"

@@ -1,8 +1,8 @@
 // Pointer, touches and the camera's screen/world mapping.
 #include <gtest/gtest.h>
 
-#include "engine/camera.h"
-#include "engine/input.h"
+#include "engine/draw/camera.h"
+#include "engine/ui/input.h"
 
 using namespace eng;
 

@@ -1,4 +1,4 @@
-#include "engine/jobs.h"
+#include "engine/core/jobs.h"
 
 #include <gtest/gtest.h>
 

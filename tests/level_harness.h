@@ -17,11 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/camera.h"
-#include "engine/resources.h"
-#include "engine/runtime.h"
-#include "engine/script.h"
-#include "engine/sprite.h"
+#include "engine/draw/camera.h"
+#include "engine/scenefile/resources.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
+#include "engine/draw/sprite.h"
 #include "game/erase/mask_finger.h"
 #include "game/erase/pixel_kernels.h"
 #include "game/framework/utilities.h"

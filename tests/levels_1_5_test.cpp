@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/runtime.h"
-#include "engine/script.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"

@@ -5,10 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "engine/anim.h"
-#include "engine/runtime.h"
-#include "engine/script.h"
-#include "engine/sprite.h"
+#include "engine/core/anim.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
+#include "engine/draw/sprite.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"

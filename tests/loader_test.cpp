@@ -1,11 +1,11 @@
 // Scene files: building trees, binding scene values, and refusing bad input.
 #include <gtest/gtest.h>
 
-#include "engine/loader.h"
-#include "engine/physics.h"
-#include "engine/reflect.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
+#include "engine/scenefile/loader.h"
+#include "engine/physics/physics.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/draw/sprite.h"
 
 using namespace eng;
 using json = nlohmann::json;

@@ -1,9 +1,9 @@
 // Ray casts, overlaps and contact callbacks on Box2D.
 #include <gtest/gtest.h>
 
-#include "engine/physics.h"
-#include "engine/reflect.h"
-#include "engine/scene.h"
+#include "engine/physics/physics.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 
 using namespace eng;
 

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime.h"
-#include "engine/script.h"
-#include "engine/sprite.h"
-#include "engine/store.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
+#include "engine/draw/sprite.h"
+#include "engine/platform/store.h"
 #include "game/erase/mask_finger.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/script_host.h"

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
-#include "engine/ui.h"
+#include "engine/draw/render.h"
+#include "engine/core/scene.h"
+#include "engine/draw/sprite.h"
+#include "engine/ui/ui.h"
 
 using namespace eng;
 

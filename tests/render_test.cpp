@@ -5,12 +5,12 @@
 
 #include <SDL.h>
 
-#include "engine/render.h"
-#include "engine/runtime.h"
-#include "engine/window.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
-#include "engine/ui.h"
+#include "engine/draw/render.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/window.h"
+#include "engine/core/scene.h"
+#include "engine/draw/sprite.h"
+#include "engine/ui/ui.h"
 
 using namespace eng;
 

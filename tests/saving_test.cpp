@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/runtime.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/store.h"
+#include "engine/ui/ui.h"
 #include "game/shell/main_ui.h"
 #include "game/ui/store_notice.h"
 

@@ -1,8 +1,8 @@
 // Scene tree, behaviour lifecycle, delayed actions and tweens.
 #include <gtest/gtest.h>
 
-#include "engine/reflect.h"
-#include "engine/scene.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 
 using namespace eng;
 

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "engine/physics.h"
-#include "engine/runtime.h"
-#include "engine/script.h"
-#include "engine/sprite.h"
-#include "engine/ui.h"
+#include "engine/physics/physics.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
+#include "engine/draw/sprite.h"
+#include "engine/ui/ui.h"
 #include "game/erase/mask_finger.h"
 
 using namespace eng;

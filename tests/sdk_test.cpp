@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime.h"
+#include "engine/core/runtime.h"
 #include "engine/sdk/analytics.h"
 #include "engine/sdk/attribution.h"
 #include "engine/sdk/house_ads.h"
 #include "engine/sdk/review.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/platform/store.h"
+#include "engine/ui/ui.h"
 
 #include "tests/level_harness.h"
 

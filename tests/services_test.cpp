@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/device.h"
-#include "engine/runtime.h"
+#include "engine/audio/audio.h"
+#include "engine/platform/device.h"
+#include "engine/core/runtime.h"
 #include "engine/sdk/ads.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/platform/store.h"
+#include "engine/ui/ui.h"
 #include "game/framework/level.h"
 #include "game/services/ads_mng.h"
 #include "game/services/analytics_mng.h"

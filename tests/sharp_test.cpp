@@ -10,14 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/art_room.h"
-#include "engine/loader.h"
-#include "engine/render.h"
-#include "engine/runtime.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
-#include "engine/ui.h"
-#include "engine/window.h"
+#include "engine/draw/art_room.h"
+#include "engine/scenefile/loader.h"
+#include "engine/draw/render.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/draw/sprite.h"
+#include "engine/ui/ui.h"
+#include "engine/platform/window.h"
 #include "game/erase/mask_finger.h"
 #include "game/erase/pixel_kernels.h"
 

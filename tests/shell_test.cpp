@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/loader.h"
-#include "engine/runtime.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/scenefile/loader.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/store.h"
+#include "engine/ui/ui.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"

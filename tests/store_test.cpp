@@ -1,4 +1,4 @@
-#include "engine/store.h"
+#include "engine/platform/store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/anim.h"
-#include "engine/audio.h"
-#include "engine/loader.h"
-#include "engine/runtime.h"
-#include "engine/script.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/core/anim.h"
+#include "engine/audio/audio.h"
+#include "engine/scenefile/loader.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
+#include "engine/platform/store.h"
+#include "engine/ui/ui.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/services/ads_mng.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/loader.h"
-#include "engine/resources.h"
-#include "engine/runtime.h"
-#include "engine/scene.h"
-#include "engine/script.h"
-#include "engine/sprite.h"
-#include "engine/ui.h"
+#include "engine/scenefile/loader.h"
+#include "engine/scenefile/resources.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/scenefile/script.h"
+#include "engine/draw/sprite.h"
+#include "engine/ui/ui.h"
 #include "game/services/audio_manager.h"
 #include "game/shell/main_ui.h"
 

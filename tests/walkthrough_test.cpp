@@ -18,11 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/render.h"
-#include "engine/resources.h"
-#include "engine/runtime.h"
-#include "engine/script.h"
-#include "engine/store.h"
+#include "engine/draw/render.h"
+#include "engine/scenefile/resources.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
+#include "engine/platform/store.h"
 #include "game/framework/level.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/script_host.h"

@@ -10,16 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/anim.h"
-#include "engine/loader.h"
-#include "engine/physics.h"
-#include "engine/render.h"
-#include "engine/runtime.h"
-#include "engine/scene.h"
-#include "engine/script.h"
-#include "engine/sprite.h"
-#include "engine/ui.h"
-#include "engine/window.h"
+#include "engine/core/anim.h"
+#include "engine/scenefile/loader.h"
+#include "engine/physics/physics.h"
+#include "engine/draw/render.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/scenefile/script.h"
+#include "engine/draw/sprite.h"
+#include "engine/ui/ui.h"
+#include "engine/platform/window.h"
 #include "tests/level_harness.h"
 
 using namespace eng;

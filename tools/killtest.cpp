@@ -32,7 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/store.h"
+#include "engine/platform/store.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

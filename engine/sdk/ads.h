@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/image.h"
+#include "engine/draw/image.h"
 
 namespace eng::sdk {
 

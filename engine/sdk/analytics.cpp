@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/store.h"
+#include "engine/platform/store.h"
 
 namespace eng::sdk {
 

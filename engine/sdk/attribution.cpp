@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/store.h"
+#include "engine/platform/store.h"
 
 namespace eng::sdk {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/ui.h"
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/ui/ui.h"
 
 namespace eng::sdk {
 

@@ -1,6 +1,6 @@
 #include "engine/sdk/review.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace eng {
 

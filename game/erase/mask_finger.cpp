@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/jobs.h"
-#include "engine/scene.h"
+#include "engine/core/jobs.h"
+#include "engine/core/scene.h"
 #include "game/erase/pixel_kernels.h"
 
 using eng::Vec2;

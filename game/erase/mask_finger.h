@@ -2,11 +2,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/image.h"
-#include "engine/math.h"
-#include "engine/node.h"
-#include "engine/reflect.h"
-#include "engine/sprite.h"
+#include "engine/draw/image.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
+#include "engine/draw/sprite.h"
 
 // Turns a sprite into a surface the finger erases (or paints, with SetColor).
 class MaskFinger : public eng::Behaviour {

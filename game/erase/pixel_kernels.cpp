@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/jobs.h"
+#include "engine/core/jobs.h"
 
 // Brush positions are single precision, rounded after every operation: no
 // fused multiply-add, so every platform paints the same pixels.

@@ -1,7 +1,7 @@
 #include "game/framework/level.h"
 
-#include "engine/device.h"
-#include "engine/scene.h"
+#include "engine/platform/device.h"
+#include "engine/core/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/utilities.h"
 #include "game/services/audio_manager.h"

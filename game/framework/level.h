@@ -1,10 +1,10 @@
 #pragma once
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/node.h"
-#include "engine/physics.h"
-#include "engine/reflect.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
+#include "engine/physics/physics.h"
+#include "engine/core/reflect.h"
 
 // Base of every level script. A level resets itself when it is disabled or its node
 // goes inactive, so the shell restarts a level just by switching it off and on.

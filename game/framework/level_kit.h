@@ -2,7 +2,7 @@
 // What level scripts share beyond the Level base: the erase-level wording ("restore X",
 // "clear X", "fail tick at N") and the common draggable-object script that asks its level
 // to check on every release.
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"

@@ -2,7 +2,7 @@
 // content (tests/content/levels) puts them in a play order of their own so the drag, tap,
 // scale and X-rail paths of the level base run end to end, in tests and under --play.
 
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 

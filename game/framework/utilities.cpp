@@ -1,9 +1,9 @@
 #include "game/framework/utilities.h"
 
-#include "engine/anim.h"
-#include "engine/loader.h"
-#include "engine/scene.h"
-#include "engine/ui.h"
+#include "engine/core/anim.h"
+#include "engine/scenefile/loader.h"
+#include "engine/core/scene.h"
+#include "engine/ui/ui.h"
 #include "game/framework/level.h"
 
 // The sign counters belong to one scene: a new scene (a test, a restart) starts at zero.

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/node.h"
-#include "engine/reflect.h"
-#include "engine/resources.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
+#include "engine/scenefile/resources.h"
 
 // The one pooled wrong-answer, right-answer and tap sign of the scene.
 class Mn_Tick_Sign : public eng::Behaviour {

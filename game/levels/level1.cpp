@@ -1,5 +1,5 @@
 // Level 1: rub the beard off the old man in one stroke.
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"

@@ -1,5 +1,5 @@
 // Level 2: a crying man who hates his beard; rub almost all of it off in one stroke.
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"

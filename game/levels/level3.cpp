@@ -1,5 +1,5 @@
 // Level 3: a thief hides behind the curtain; rub the curtain away to find him.
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"

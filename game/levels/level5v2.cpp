@@ -1,5 +1,5 @@
 // Level 5v2: the cat's fish is under the water; rub the water away to find it.
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"

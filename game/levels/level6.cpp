@@ -1,6 +1,6 @@
 // Level 6: drag the magnifier onto the tiny key.
-#include "engine/reflect.h"
-#include "engine/scene.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"

@@ -1,9 +1,9 @@
 // Level 6v2: lighten the dumbbell by rubbing its left weight away (but not the ball too).
 #include <vector>
 
-#include "engine/anim.h"
-#include "engine/reflect.h"
-#include "engine/scene.h"
+#include "engine/core/anim.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"

@@ -1,6 +1,6 @@
 // Level 8: the minion cries because of his cracked goggle glass, not for the present.
-#include "engine/reflect.h"
-#include "engine/scene.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"

@@ -1,7 +1,7 @@
 // Level 9: tap the security camera to see the thief and send the policeman after him.
-#include "engine/reflect.h"
-#include "engine/scene.h"
-#include "engine/tween.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/core/tween.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"

@@ -1,8 +1,8 @@
 // Level 9Hard: rub the snail's body away so its shell can roll to the finish.
-#include "engine/anim.h"
-#include "engine/reflect.h"
-#include "engine/scene.h"
-#include "engine/tween.h"
+#include "engine/core/anim.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/core/tween.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/launch.h"
-#include "engine/loader.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
+#include "engine/platform/launch.h"
+#include "engine/scenefile/loader.h"
+#include "engine/scenefile/resources.h"
+#include "engine/core/scene.h"
 #include "engine/sdk/house_ads.h"
 #include "game/services/analytics_mng.h"
 #include "game/shell/main_ui.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/node.h"
-#include "engine/reflect.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
 #include "engine/sdk/ads.h"
 #include "engine/sdk/analytics.h"
 #include "engine/sdk/attribution.h"

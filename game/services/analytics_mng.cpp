@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "engine/device.h"
-#include "engine/scene.h"
+#include "engine/platform/device.h"
+#include "engine/core/scene.h"
 
 void AnalyticsMng::onCreate() {
     CheckInternet::device = scene().device;

@@ -1,7 +1,7 @@
 #include "game/services/audio_manager.h"
 
-#include "engine/scene.h"
-#include "engine/synth.h"
+#include "engine/core/scene.h"
+#include "engine/audio/synth.h"
 
 void AudioManager::onCreate() {
     if (!Instance) Instance = this;

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/audio.h"
-#include "engine/node.h"
-#include "engine/reflect.h"
-#include "engine/sound.h"
+#include "engine/audio/audio.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
+#include "engine/audio/sound.h"
 
 struct Sound {
     std::string name;

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <regex>
 
-#include "engine/loader.h"
+#include "engine/scenefile/loader.h"
 #include "engine/sdk/review.h"
-#include "engine/runtime.h"
-#include "engine/scene.h"
-#include "engine/store.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/platform/store.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/services/ads_mng.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/node.h"
-#include "engine/reflect.h"
-#include "engine/ui.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
+#include "engine/ui/ui.h"
 
 class DialogNextLevel;
 class ChooseLevel;

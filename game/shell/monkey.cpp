@@ -14,14 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/loader.h"
-#include "engine/physics.h"
-#include "engine/resources.h"
-#include "engine/runtime.h"
-#include "engine/script.h"
-#include "engine/sprite.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/scenefile/loader.h"
+#include "engine/physics/physics.h"
+#include "engine/scenefile/resources.h"
+#include "engine/core/runtime.h"
+#include "engine/scenefile/script.h"
+#include "engine/draw/sprite.h"
+#include "engine/platform/store.h"
+#include "engine/ui/ui.h"
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/shell/main_ui.h"

@@ -1,6 +1,6 @@
 #include "game/shell/script_host.h"
 
-#include "engine/runtime.h"
+#include "engine/core/runtime.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"

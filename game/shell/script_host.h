@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "engine/script.h"
+#include "engine/scenefile/script.h"
 
 namespace eng { class Runtime; }
 

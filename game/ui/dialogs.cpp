@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/device.h"
-#include "engine/scene.h"
-#include "engine/store.h"
+#include "engine/platform/device.h"
+#include "engine/core/scene.h"
+#include "engine/platform/store.h"
 #include "game/framework/utilities.h"
 #include "game/services/ads_mng.h"
 #include "game/services/analytics_mng.h"
@@ -58,7 +58,7 @@ void DialogNextLevel::Show() {
             progressKept_ = true;
         }
     }
-    // The kill test aims at the moment the player sees the level won (see engine/store.h).
+    // The kill test aims at the moment the player sees the level won (see engine/platform/store.h).
     static const bool tracing = [] {
         const char* t = std::getenv("TRICKBOX_STORE_TRACE");
         return t && t[0];

@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
 
-#include "engine/node.h"
-#include "engine/reflect.h"
-#include "engine/ui.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
+#include "engine/ui/ui.h"
 
 class Mn_Main_UI;
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/loader.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/scenefile/loader.h"
+#include "engine/core/scene.h"
+#include "engine/draw/sprite.h"
+#include "engine/platform/store.h"
+#include "engine/ui/ui.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/image.h"
-#include "engine/node.h"
-#include "engine/reflect.h"
-#include "engine/resources.h"
-#include "engine/ui.h"
+#include "engine/draw/image.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
+#include "engine/scenefile/resources.h"
+#include "engine/ui/ui.h"
 
 class Mn_Main_UI;
 namespace eng { struct Sprite; }

@@ -1,9 +1,9 @@
 #include "game/ui/rate_us.h"
 
-#include "engine/device.h"
-#include "engine/loader.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
+#include "engine/platform/device.h"
+#include "engine/scenefile/loader.h"
+#include "engine/scenefile/resources.h"
+#include "engine/core/scene.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 

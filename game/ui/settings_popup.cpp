@@ -1,9 +1,9 @@
 #include "game/ui/settings_popup.h"
 
-#include "engine/anim.h"
-#include "engine/audio.h"
-#include "engine/scene.h"
-#include "engine/store.h"
+#include "engine/core/anim.h"
+#include "engine/audio/audio.h"
+#include "engine/core/scene.h"
+#include "engine/platform/store.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 

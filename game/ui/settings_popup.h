@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/node.h"
-#include "engine/reflect.h"
-#include "engine/ui.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
+#include "engine/ui/ui.h"
 
 class SettingsPopUp : public eng::Behaviour {
 public:

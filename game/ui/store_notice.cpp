@@ -1,6 +1,6 @@
 #include "game/ui/store_notice.h"
 
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "game/shell/main_ui.h"
 
 void StoreNotice::onCreate() {

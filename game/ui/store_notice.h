@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-#include "engine/node.h"
-#include "engine/reflect.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/core/node.h"
+#include "engine/core/reflect.h"
+#include "engine/platform/store.h"
+#include "engine/ui/ui.h"
 
 // Tells the player, once per run, when their progress cannot be saved (or was damaged and set
 // aside). A small dialog over the home page only: a level in play is never interrupted, and

@@ -1,0 +1,35 @@
+#include "engine/platform/device.h"
+
+#include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+namespace eng {
+
+void HeadlessDevice::vibrate() { ++vibrations; }
+
+bool HeadlessDevice::openUrl(const std::string& url) {
+    openedUrls.push_back(url);
+    return true;
+}
+
+bool HeadlessDevice::internetReachable() const { return !offline && anyNetworkInterfaceUp(); }
+
+bool DesktopDevice::openUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+
+bool DesktopDevice::internetReachable() const { return !offline && anyNetworkInterfaceUp(); }
+
+bool anyNetworkInterfaceUp() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
+        int fam = a->ifa_addr->sa_family;
+        if (fam == AF_INET || fam == AF_INET6) { up = true; break; }
+    }
+    freeifaddrs(list);
+    return up;
+}
+
+}  // namespace eng
