@@ -215,16 +215,9 @@ std::string scenePath(const std::string& p, const std::string& scriptDir) {
 // level-complete dialog's next button.
 json autoplaySteps(eng::Runtime& rt) {
     json steps = json::array();
-    std::string order = rt.resources.loadText("levels/order");
-    size_t pos = 0;
     int number = 0;
-    while (pos <= order.size()) {
-        size_t end = order.find_first_of("\r\n", pos);
-        std::string line = order.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? order.size() + 1 : end + 1;
-        line.erase(0, line.find_first_not_of(" \t"));
-        line.erase(line.find_last_not_of(" \t") + 1);
-        if (line.empty()) continue;
+    for (const PlayOrderEntry& entry : ReadPlayOrder(rt.resources.loadText("levels/order"))) {
+        const std::string& line = entry.path;
         ++number;
         json doc = eng::parseJsonFile(rt.resources.resolve(line, ".json"));
         if (!doc.contains("solution") || !doc["solution"].is_array()) continue;

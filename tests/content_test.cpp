@@ -45,12 +45,10 @@ std::string trimmed(const std::string& s) {
     return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-// Play-order entries, split into lines the way the shell splits them.
+// Play-order entries, read the way the shell reads them.
 std::vector<std::string> orderEntries(const std::string& text) {
-    static const std::regex lines(Mn_Resources_Data::LINE_SPLIT_RE, std::regex::ECMAScript);
     std::vector<std::string> out;
-    for (std::sregex_token_iterator it(text.begin(), text.end(), lines, -1), end; it != end; ++it)
-        if (std::string p = trimmed(*it); !p.empty()) out.push_back(p);
+    for (const PlayOrderEntry& e : ReadPlayOrder(text)) out.push_back(e.path);
     return out;
 }
 

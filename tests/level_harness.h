@@ -45,13 +45,7 @@ inline std::vector<std::string> levelsInPlayOrder() {
     res.roots = {TRICKBOX_CONTENT_DIR};
     std::vector<std::string> out;
     try {
-        static const std::regex lines("\r\n|\n\r|\n|\r");
-        std::string text = res.loadText("levels/order");
-        for (std::sregex_token_iterator it(text.begin(), text.end(), lines, -1), end; it != end; ++it) {
-            std::string p = *it;
-            size_t a = p.find_first_not_of(" \t"), b = p.find_last_not_of(" \t");
-            if (a != std::string::npos) out.push_back(p.substr(a, b - a + 1));
-        }
+        for (const PlayOrderEntry& e : ReadPlayOrder(res.loadText("levels/order"))) out.push_back(e.path);
     } catch (const std::exception&) {
     }
     if (out.empty()) out.push_back("<no levels in levels/order>");

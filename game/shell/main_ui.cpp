@@ -405,6 +405,15 @@ static std::string trimmed(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+std::vector<PlayOrderEntry> ReadPlayOrder(const std::string& text) {
+    static const std::regex lineRe(Mn_Resources_Data::LINE_SPLIT_RE, std::regex::ECMAScript);
+    std::vector<PlayOrderEntry> entries;
+    auto lines = splitKeepingEmpty(text, lineRe);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (std::string p = trimmed(lines[i]); !p.empty()) entries.push_back({p, static_cast<int>(i) + 1});
+    return entries;
+}
+
 eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const std::string& playOrder) {
     Mn_Resources_Data::resources = &rt.resources;
     const std::string textPath = Mn_Resources_Data::QuestionLevel;
@@ -437,14 +446,7 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
     } catch (const std::exception& e) {
         throw eng::SceneError(playOrder + ": " + e.what());
     }
-    struct Entry { std::string path; int line; };
-    std::vector<Entry> entries;
-    {
-        static const std::regex lineRe(Mn_Resources_Data::LINE_SPLIT_RE, std::regex::ECMAScript);
-        auto lines = splitKeepingEmpty(orderText, lineRe);
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (std::string p = trimmed(lines[i]); !p.empty()) entries.push_back({p, static_cast<int>(i) + 1});
-    }
+    const std::vector<PlayOrderEntry> entries = ReadPlayOrder(orderText);
     if (entries.empty()) throw eng::SceneError(playOrder + ": the play order lists no levels");
     // A level listed twice plays twice, which the game survives; likely a slip all the same.
     for (size_t i = 0; i < entries.size(); ++i)
@@ -468,7 +470,7 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
         eng::Node* root = eng::loadSceneFile(scene, mainFile);
         eng::Node* container = root->find("LevelToPlay");
         if (!container) throw eng::SceneError(mainFile + ": no level container node \"LevelToPlay\"");
-        for (const Entry& e : entries) {
+        for (const PlayOrderEntry& e : entries) {
             std::string file;
             try {
                 file = rt.resources.resolve(e.path, ".json");

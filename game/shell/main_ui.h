@@ -146,6 +146,14 @@ struct Mn_Resources_Data {
     static inline eng::StaticRef<eng::Resources> resources;
 };
 
+// The entries of a play order file: level paths, trimmed, blank lines skipped, with their
+// line numbers (from 1).
+struct PlayOrderEntry {
+    std::string path;
+    int line = 0;
+};
+std::vector<PlayOrderEntry> ReadPlayOrder(const std::string& text);
+
 // Builds the one scene of the game: the main scene file, then every level of the play
 // order under the level container, then wakes it. Throws eng::SceneError on bad content.
 eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene = "main",

@@ -291,15 +291,8 @@ private:
             }
         if (eng::Node* bars = ui->chooseLvl ? ui->chooseLvl->node() : nullptr) bars_ = bars;
         // Every level's solution, in container order (the play order).
-        std::string order = rt_.resources.loadText("levels/order");
-        size_t pos = 0;
-        while (pos <= order.size()) {
-            size_t end = order.find_first_of("\r\n", pos);
-            std::string line = order.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-            pos = end == std::string::npos ? order.size() + 1 : end + 1;
-            line.erase(0, line.find_first_not_of(" \t"));
-            line.erase(line.find_last_not_of(" \t") + 1);
-            if (line.empty()) continue;
+        for (const PlayOrderEntry& entry : ReadPlayOrder(rt_.resources.loadText("levels/order"))) {
+            const std::string& line = entry.path;
             json doc = eng::parseJsonFile(rt_.resources.resolve(line, ".json"));
             json steps = json::array();
             if (doc.contains("solution") && doc["solution"].is_array())
