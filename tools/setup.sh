@@ -10,24 +10,7 @@ PKGS=(
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
   curl ca-certificates jq
 )
-missing=()
-for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then
-    SUDO=""
-  elif command -v sudo >/dev/null; then
-    SUDO="sudo"
-  else
-    echo "setup: installing needs root; run this as root, or install sudo" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/apt-install.sh" setup "${PKGS[@]}"
 # Without the vector art the game still runs on the emoji font, so a failed download warns
 # instead of stopping the build.
 "$(dirname "$0")/emoji-set.sh" || echo "setup: warning: no vector emoji; the game draws them from the emoji font" >&2
