@@ -25,7 +25,16 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "emoji-set: fetching $URL"
-curl -fsSL --retry 2 --connect-timeout 20 --max-time 300 -o "$work/pkg.tgz" "$URL"
+fetch() { curl -fsSL --retry 2 --connect-timeout 20 --max-time 300 -o "$work/pkg.tgz" "$@" "$URL"; }
+# The bytes are pinned by their SHA-256 below, so a machine whose TLS is intercepted by a proxy
+# this system does not trust (curl exit 60) may still fetch them: what is installed cannot differ.
+rc=0; fetch 2>/dev/null || rc=$?
+if [ "$rc" -eq 60 ]; then
+  echo "emoji-set: this system does not trust the registry's certificate; fetching anyway, the checksum decides"
+  fetch --insecure
+elif [ "$rc" -ne 0 ]; then
+  fetch
+fi
 if ! echo "$SHA256  $work/pkg.tgz" | sha256sum -c --quiet - >/dev/null 2>&1; then
   echo "emoji-set: $URL does not have the expected checksum; not installed" >&2
   exit 1
