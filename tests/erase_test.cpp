@@ -155,6 +155,16 @@ TEST_F(EraseFixture, RestoresBringBackThePictureAndRestoreErasedKeepsPaint) {
 
     mf->CleanTexture();
     EXPECT_EQ(mf->CountPixelColor(), 0);
+
+    // A won stroke then a clear (a won state that empties the sprite): the next release must
+    // find nothing erased, or it would win a second time.
+    n->setActive(true);
+    mf->ResetTexture();
+    tap(screenOf(corner, 50, 50));
+    ASSERT_TRUE(Mn_CheckTexture::CheckTexture_Removed(n, 1));
+    mf->CleanTexture();
+    EXPECT_EQ(countErased(mf), 0);
+    EXPECT_FALSE(Mn_CheckTexture::CheckTexture_Removed(n, 1));
 }
 
 TEST_F(EraseFixture, StrokeSegmentsFollowThePointer) {

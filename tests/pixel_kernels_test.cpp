@@ -457,7 +457,7 @@ TEST(Restore, ErasedOnlyKeepsPaintAndBringsBackErasedPixels) {
     EXPECT_EQ(work.at(7, 0), pristine.at(7, 0));
 }
 
-TEST(Restore, ClearEmptiesVisiblePixelsOnly) {
+TEST(Restore, ClearEmptiesVisiblePixelsAndErasedMarkers) {
     Texture t(5, 1);
     t.set(0, 0, kOpaque);
     t.set(1, 0, Rgba8Px{1, 2, 3, 1});
@@ -466,10 +466,11 @@ TEST(Restore, ClearEmptiesVisiblePixelsOnly) {
     erase::ClearVisible(t.px.data(), 4);
     EXPECT_EQ(t.at(0, 0), (Rgba8Px{0, 0, 0, 0}));
     EXPECT_EQ(t.at(1, 0), (Rgba8Px{0, 0, 0, 0}));
-    EXPECT_EQ(t.at(2, 0), kErasedMarker);
+    EXPECT_EQ(t.at(2, 0), (Rgba8Px{0, 0, 0, 0}));  // else an erased share survives the clear
     EXPECT_EQ(t.at(3, 0), (Rgba8Px{9, 9, 9, 0}));
     EXPECT_EQ(t.at(4, 0), kOpaque);  // beyond the count
     EXPECT_EQ(erase::CountVisible(t.px.data(), 4), 0);
+    EXPECT_EQ(erase::CountErased(t.px.data(), 4), 0);
 }
 
 }  // namespace

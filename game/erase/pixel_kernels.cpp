@@ -438,7 +438,8 @@ void ClearVisible(uint8_t* px, int pixelCount) {
     for (int i = 0; i < pixelCount; ++i) {
         size_t o = 4 * static_cast<size_t>(i);
         uint32_t w = LoadPx(px + o);
-        StorePx(px + o, (w & kAlphaMask) != 0 ? 0u : w);
+        // Erased markers go too: a cleared sprite has nothing erased left to count.
+        StorePx(px + o, ((w & kAlphaMask) != 0 || w == kMarkerWord) ? 0u : w);
     }
 }
 

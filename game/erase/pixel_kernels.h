@@ -59,7 +59,8 @@ constexpr int kResetBatchPixels = 60;
 // paint of any other colour stays.
 void ResetErasedOnly(uint8_t* textureArr, const uint8_t* reset, int pixelCount);
 
-// Every visible pixel (alpha != 0) becomes (0, 0, 0, 0).
+// Every visible pixel (alpha != 0) and every erased marker becomes (0, 0, 0, 0), so a
+// release after a clear counts nothing as erased.
 void ClearVisible(uint8_t* px, int pixelCount);
 
 }  // namespace erase
