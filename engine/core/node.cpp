@@ -51,7 +51,16 @@ bool Node::activeInHierarchy() const {
     return true;
 }
 
+void Node::ensureBuilt() {
+    if (!builder_) return;
+    // Cleared first: the build may activate nodes, this one among them.
+    auto build = std::move(builder_);
+    builder_ = nullptr;
+    build(*this);
+}
+
 void Node::setActive(bool active) {
+    if (active) ensureBuilt();
     if (activeSelf_ == active) return;
     bool wasLive = activeInHierarchy();
     activeSelf_ = active;

@@ -106,6 +106,13 @@ public:
     // Sets the flag without lifecycle calls; for building a subtree that is not awake yet.
     void setActiveQuiet(bool active) { activeSelf_ = active; }
 
+    // Deferred content: `build` fills this (inactive) node the first time it is activated or
+    // ensureBuilt() is called, whichever comes first, and never again. Lets a scene list
+    // subtrees it may never show without paying for them up front.
+    void setBuilder(std::function<void(Node&)> build) { builder_ = std::move(build); }
+    bool built() const { return !builder_; }
+    void ensureBuilt();
+
     // Local transform
     Vec3 localPosition() const { return localPos_; }
     void setLocalPosition(Vec3 p) { localPos_ = p; transformChanged = true; }
@@ -175,6 +182,7 @@ private:
     std::vector<Node*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
+    std::function<void(Node&)> builder_;
     Vec3 localPos_{0, 0, 0};
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};

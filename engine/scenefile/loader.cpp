@@ -367,17 +367,23 @@ public:
     std::vector<std::unique_ptr<Scope>> scopes;
     std::vector<Pending> pending;
 
-    Node* build(const json& desc, const std::string& where, Scope* scope, Node* parent, int depth = 0) {
+    // `into`: an existing node that becomes the described node, instead of a new child of `parent`.
+    Node* build(const json& desc, const std::string& where, Scope* scope, Node* parent, int depth = 0,
+                Node* into = nullptr) {
         if (depth > 64) fail(where, "includes nest too deep");
         if (!desc.is_object()) fail(where, "expected a node object");
-        if (desc.contains("include")) return include(desc, where, scope, parent, depth);
+        if (desc.contains("include")) {
+            if (into) fail(where, "a deferred root cannot be an include");
+            return include(desc, where, scope, parent, depth);
+        }
         static const std::set<std::string> known = {"name", "active", "position", "rotation", "scale", "sprite",
             "collider", "body", "tag", "ui", "canvas", "animation", "particles", "components", "behaviours", "children",
             "comment"};
         for (auto& [k, v] : desc.items())
             if (!known.count(k)) fail(where + "/" + k, "unknown node key");
         if (!desc.contains("name") || !desc["name"].is_string()) fail(where + "/name", "every node needs a name");
-        Node* n = scene_.createNode(desc["name"], parent);
+        Node* n = into ? into : scene_.createNode(desc["name"], parent);
+        if (into) n->name = desc["name"];
         scope->byName.insert({n->name, n});
         if (desc.contains("active")) {
             if (!desc["active"].is_boolean()) fail(where + "/active", "expected true or false");
@@ -440,13 +446,14 @@ public:
         return root;
     }
 
-    Node* buildFile(const json& doc, const std::string& file, Node* parent, int depth = 0, Scope** out = nullptr) {
+    Node* buildFile(const json& doc, const std::string& file, Node* parent, int depth = 0, Scope** out = nullptr,
+                    Node* into = nullptr) {
         scopes.push_back(std::make_unique<Scope>());
         Scope* scope = scopes.back().get();
         if (out) *out = scope;
         scope->file = file;
         if (!doc.is_object()) fail(file, "expected a JSON object");
-        if (doc.contains("root")) return build(doc["root"], file + ":/root", scope, parent, depth);
+        if (doc.contains("root")) return build(doc["root"], file + ":/root", scope, parent, depth, into);
         fail(file, "a scene file needs a \"root\" node");
     }
 
@@ -631,6 +638,34 @@ Node* loadSceneJson(Scene& scene, const json& doc, const std::string& file, Node
 
 Node* loadSceneFile(Scene& scene, const std::string& file, Node* parent) {
     return loadSceneJson(scene, parseJsonFile(file), file, parent);
+}
+
+void loadSceneJsonInto(Scene& scene, const json& doc, const std::string& file, Node* target) {
+    Builder b(scene);
+    size_t before = scene.nodeCount();
+    try {
+        b.buildFile(doc, file, target->parent(), 0, nullptr, target);
+        b.resolveAll();
+    } catch (...) {
+        if (scene.nodeCount() > before) scene.parkNodesFrom(before);
+        throw;
+    }
+}
+
+namespace {
+void prepareNodeArt(const json& desc, const std::string& where, const Resources* res, int depth) {
+    if (depth > 64 || !desc.is_object()) return;
+    if (desc.contains("sprite")) buildSprite(desc["sprite"], 100, where + "/sprite", res);
+    if (desc.contains("children") && desc["children"].is_array()) {
+        const json& list = desc["children"];
+        for (size_t i = 0; i < list.size(); ++i)
+            prepareNodeArt(list[i], where + "/children/" + std::to_string(i), res, depth + 1);
+    }
+}
+}  // namespace
+
+void prepareSceneArt(const json& doc, const std::string& file, const Resources* res) {
+    if (doc.is_object() && doc.contains("root")) prepareNodeArt(doc["root"], file + ":/root", res, 0);
 }
 
 Node* instantiate(Scene& scene, const Template& tpl, Node* parent, bool active) {

@@ -166,6 +166,12 @@ public:
 // The new nodes are not awakened; call Scene::awaken on the returned root.
 Node* loadSceneFile(Scene& scene, const std::string& file, Node* parent = nullptr);
 Node* loadSceneJson(Scene& scene, const nlohmann::json& doc, const std::string& file, Node* parent = nullptr);
+// Builds the file's root into `target` (its name, transform, components and children), for
+// content deferred with Node::setBuilder. Throws SceneError; what was built is then parked.
+void loadSceneJsonInto(Scene& scene, const nlohmann::json& doc, const std::string& file, Node* target);
+// Rasterizes the sprites' art of a scene file into the art room, without building nodes, so
+// a later build finds it drawn. Touches no scene: safe on a worker thread. Throws SceneError.
+void prepareSceneArt(const nlohmann::json& doc, const std::string& file, const Resources* res);
 // A copy of a template; awakened at once when it lands live.
 Node* instantiate(Scene& scene, const Template& tpl, Node* parent, bool active);
 

@@ -1,4 +1,5 @@
 #include "game/shell/main_ui.h"
+#include "game/shell/level_catalogue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,6 +42,10 @@ Mn_Main_UI::Mn_Main_UI() {
     trackEvent = [](const std::string& lvl) { AnalyticsMng::TrackEvent(lvl); };
 }
 
+Mn_Main_UI::~Mn_Main_UI() = default;
+
+void Mn_Main_UI::TakeCatalogue(std::unique_ptr<LevelCatalogue> catalogue) { catalogue_ = std::move(catalogue); }
+
 int Mn_Main_UI::TotalLevelCanPlay() const {
     if (LevelButtonControl::Instance) return LevelButtonControl::Instance->_totalLevelCanPlay;
     return levelToPlay ? levelToPlay->childCount() : 0;
@@ -58,6 +63,8 @@ void Mn_Main_UI::onCreate() {
 
 void Mn_Main_UI::onStart() {
     if (AdsMng::Instance) AdsMng::Instance->OnShowBanner();
+    // The level the play button leads to is the likely first choice.
+    if (catalogue_) catalogue_->Prepare(StoredSettings::levelReached.Read(scene().store));
 }
 
 void Mn_Main_UI::onApplicationQuit() {
@@ -123,6 +130,7 @@ void Mn_Main_UI::HandleClickChoseLevel(int idx) {
     HandleClearLevel();
     eng::Node* level = levelToPlay ? levelToPlay->child(idx) : nullptr;
     if (level) level->setActive(true);
+    if (catalogue_) catalogue_->Prepare(idx + 1);
     ActivateMainUI();
     Level* script = level ? level->get<Level>() : nullptr;
     HandleSetTextChoseLevel(script ? script->Level_Index : idx);
@@ -466,10 +474,20 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
 
     eng::Scene& scene = rt.scene;
     const size_t before = scene.nodeCount();
+    std::unique_ptr<LevelCatalogue> catalogue;
     try {
         eng::Node* root = eng::loadSceneFile(scene, mainFile);
         eng::Node* container = root->find("LevelToPlay");
         if (!container) throw eng::SceneError(mainFile + ": no level container node \"LevelToPlay\"");
+        // The shell keeps the catalogue, whose nodes build themselves through it.
+        Mn_Main_UI* ui = nullptr;
+        std::function<void(eng::Node*)> findShell = [&](eng::Node* n) {
+            if (!ui) ui = n->get<Mn_Main_UI>();
+            for (eng::Node* c : n->children()) if (!ui) findShell(c);
+        };
+        findShell(root);
+        if (!ui) throw eng::SceneError(mainFile + ": no node carries the shell (Mn_Main_UI)");
+        catalogue = std::make_unique<LevelCatalogue>(scene, rt.resources);
         for (const PlayOrderEntry& e : entries) {
             std::string file;
             try {
@@ -477,20 +495,20 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
             } catch (const std::exception& err) {
                 throw eng::SceneError(playOrder + ": line " + std::to_string(e.line) + ": " + err.what());
             }
-            eng::Node* level = eng::loadSceneFile(scene, file, container);
-            Level* script = level->get<Level>();
-            if (!script) throw eng::SceneError(file + ": the root node carries no level script");
+            LevelCatalogue::Entry entry = LevelCatalogue::Describe(e.path, file, e.line);
             // A level without its row would start on a blank question card.
-            const int row = script->Level_Index;
+            const int row = entry.levelIndex;
             if (row < 0 || row >= static_cast<int>(rows.size()) || rows[row].size() < 3)
-                throw eng::SceneError(textPath + ": no question and help row for level \"" + level->name + "\" (" +
+                throw eng::SceneError(textPath + ": no question and help row for level \"" + entry.rootName + "\" (" +
                                       e.path + ", Level_Index " + std::to_string(row) + ")");
-            level->setActiveQuiet(false);
+            catalogue->Add(std::move(entry), container);
         }
+        ui->TakeCatalogue(std::move(catalogue));
         scene.awaken(root);
         return root;
     } catch (...) {
         // Nodes are never destroyed: park what was built so none of it runs or draws.
+        if (catalogue) catalogue->Disown();
         if (scene.nodeCount() > before) scene.parkNodesFrom(before);
         throw;
     }

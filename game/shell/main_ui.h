@@ -13,6 +13,7 @@ class ChooseLevel;
 class EndGameDialog;
 class LoadFailsPopUp;
 class RateUsDialog;
+class LevelCatalogue;
 namespace eng { class ReviewClient; class Runtime; class Resources; class Store; }
 
 // One stored setting: its key and the value it reads as while absent.
@@ -76,6 +77,11 @@ public:
     std::function<void(const std::string&)> trackEvent;
 
     Mn_Main_UI();
+    ~Mn_Main_UI() override;
+    // The levels of the play order (LoadMainScene hands them over); nullptr for a shell
+    // whose container was filled some other way.
+    void TakeCatalogue(std::unique_ptr<LevelCatalogue> catalogue);
+    LevelCatalogue* Catalogue() const { return catalogue_.get(); }
     // The number of levels: LevelButtonControl's count, or the container's children
     // while there is no level select.
     int TotalLevelCanPlay() const;
@@ -109,6 +115,7 @@ public:
 
 private:
     std::shared_ptr<eng::ReviewClient> reviewOwned_;  // what reviewClient points at
+    std::unique_ptr<LevelCatalogue> catalogue_;
 };
 
 // Question and help texts, one row per Level_Index.

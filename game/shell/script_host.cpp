@@ -3,6 +3,7 @@
 #include "engine/core/runtime.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
+#include "game/shell/level_catalogue.h"
 #include "game/shell/main_ui.h"
 
 namespace {
@@ -22,6 +23,12 @@ public:
     bool chooseLevelByClass(const std::string& levelClass) override {
         eng::Node* container = levels();
         if (!container) return false;
+        if (LevelCatalogue* catalogue = Mn_Main_UI::instance->Catalogue()) {
+            const int i = catalogue->IndexOfClass(levelClass);
+            if (i < 0) return false;
+            Mn_Main_UI::instance->HandleClickChoseLevel(i);
+            return true;
+        }
         for (int i = 0; i < container->childCount(); ++i) {
             Level* level = container->child(i)->get<Level>();
             if (level && level->typeName() == levelClass) {
