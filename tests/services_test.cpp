@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -492,9 +492,17 @@ struct AudioScene {
         am = rt.load("ui/audio")->get<AudioManager>();
     }
     size_t plays() const { return rt.audio->history().size(); }
+    // Frames until every synthesized clip has arrived (they are made off the main thread).
+    void stepUntilClipsMade() {
+        for (int i = 0; i < 2000 && !am->ClipsMade(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            rt.step();
+        }
+        ASSERT_TRUE(am->ClipsMade());
+    }
 };
 
-TEST(Audio, PlayersAreBuiltPerEntryAndMusicStartsOnTheFirstFrame) {
+TEST(Audio, PlayersAreBuiltPerEntryAndMusicAskedOnTheFirstFramePlaysOnceMade) {
     AudioScene s;
     ASSERT_EQ(s.am->sounds.size(), 4u);
     EXPECT_EQ(s.am->node()->getAll<eng::SoundPlayer>().size(), 4u);
@@ -504,12 +512,22 @@ TEST(Audio, PlayersAreBuiltPerEntryAndMusicStartsOnTheFirstFrame) {
     s.rt.step();
     ASSERT_EQ(s.plays(), 1u);
     EXPECT_EQ(s.rt.audio->history()[0].clip, "BGMusic");
+    s.stepUntilClipsMade();
+    // The clip that arrived is the one asked for on the first frame: playing, not asked again.
     EXPECT_TRUE(s.am->sounds[0].source->isPlaying());
+    EXPECT_GT(s.am->sounds[0].source->clip()->frames(), 0u);
+    EXPECT_EQ(s.plays(), 1u);
+    // A clip stopped before it arrived stays silent when it does.
+    AudioScene t;
+    t.rt.step();
+    t.am->Stop("BGMusic");
+    t.stepUntilClipsMade();
+    EXPECT_FALSE(t.am->sounds[0].source->isPlaying());
 }
 
 TEST(Audio, UnknownNamesAreIgnoredAndDuplicatesReachOnlyTheFirst) {
     AudioScene s;
-    s.rt.step();
+    s.stepUntilClipsMade();
     size_t before = s.plays();
     s.am->Play("Nope");
     s.am->Stop("Nope");
@@ -528,7 +546,7 @@ TEST(Audio, UnknownNamesAreIgnoredAndDuplicatesReachOnlyTheFirst) {
 
 TEST(Audio, PlayIgnoresTheGlobalPause) {
     AudioScene s;
-    s.rt.step();
+    s.stepUntilClipsMade();
     s.rt.audio->setPaused(true);
     size_t before = s.plays();
     s.am->Play("Clap");

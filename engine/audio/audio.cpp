@@ -58,6 +58,7 @@ public:
         if (Voice* v = voice(id)) {
             v->clip = std::move(clip);
             v->playing = false;
+            v->asked = false;
             v->position = 0;
         }
     }
@@ -71,16 +72,25 @@ public:
         if (Voice* v = voice(id)) v->loop = loop;
     }
 
+    void clipArrived(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
+        if (Voice* v = voice(id)) {
+            v->clip = std::move(clip);
+            v->position = 0;
+            v->playing = v->asked && v->clip && v->clip->seconds() > 0;
+        }
+    }
     void play(VoiceId id) override {
         Voice* v = voice(id);
         if (!v) return;
         history_.push_back({v->clip ? v->clip->name : std::string(), clock_});
         v->position = 0;
+        v->asked = true;
         v->playing = v->clip && v->clip->seconds() > 0;
     }
     void stop(VoiceId id) override {
         if (Voice* v = voice(id)) {
             v->playing = false;
+            v->asked = false;
             v->position = 0;
         }
     }
@@ -105,6 +115,7 @@ public:
                 v.position = std::fmod(v.position, length);
             } else {
                 v.playing = false;
+                v.asked = false;
                 v.position = 0;
             }
         }
@@ -135,6 +146,7 @@ private:
         float pitch = 1;
         bool loop = false;
         bool playing = false;
+        bool asked = false;   // play() since the last stop or clip change, even of an empty clip
         double position = 0;  // clip seconds from the start
     };
 
@@ -213,6 +225,17 @@ public:
         Mix_PlayChannel(id, chunk, state_.loopOf(id) ? -1 : 0);
         // A channel started during the global pause must stay silent until resume.
         if (state_.paused()) Mix_Pause(id);
+    }
+    void clipArrived(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
+        if (!state_.known(id)) return;
+        Mix_HaltChannel(id);
+        state_.clipArrived(id, std::move(clip));
+        refreshChunk(id);
+        if (!state_.isPlaying(id)) return;
+        if (Mix_Chunk* chunk = voiceChunks_[size_t(id)]) {
+            Mix_PlayChannel(id, chunk, state_.loopOf(id) ? -1 : 0);
+            if (state_.paused()) Mix_Pause(id);
+        }
     }
     void stop(VoiceId id) override {
         if (!state_.known(id)) return;

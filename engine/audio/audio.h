@@ -37,6 +37,10 @@ public:
     virtual void setVolume(VoiceId, float) = 0;  // 0..1
     virtual void setPitch(VoiceId, float) = 0;   // playback speed factor; 1 = as recorded
     virtual void setLoop(VoiceId, bool) = 0;
+    // A clip that was still being made when the voice was set up: it replaces the voice's
+    // clip, and a voice asked to play and not stopped since starts it from its beginning
+    // (no new history entry: it is the same play).
+    virtual void clipArrived(VoiceId, std::shared_ptr<const AudioClip>) = 0;
     virtual void play(VoiceId) = 0;  // restarts from the beginning if already playing
     virtual void stop(VoiceId) = 0;
     virtual bool isPlaying(VoiceId) const = 0;

@@ -17,6 +17,11 @@ void SoundPlayer::setup(AudioServer& audio, std::shared_ptr<const AudioClip> cli
     if (playOnAwake) audio.play(voice_);
 }
 
+void SoundPlayer::clipArrived(std::shared_ptr<const AudioClip> clip) {
+    clip_ = clip;
+    if (audio_) audio_->clipArrived(voice_, std::move(clip));
+}
+
 void SoundPlayer::play() { if (audio_) audio_->play(voice_); }
 void SoundPlayer::stop() { if (audio_) audio_->stop(voice_); }
 bool SoundPlayer::isPlaying() const { return audio_ && audio_->isPlaying(voice_); }

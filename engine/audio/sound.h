@@ -14,6 +14,8 @@ public:
     ENG_TYPE_NAME(SoundPlayer)
     void setup(AudioServer& audio, std::shared_ptr<const AudioClip> clip, float volume, float pitch,
                bool loop, bool playOnAwake);
+    // The clip this player was set up with was still being made; here it is.
+    void clipArrived(std::shared_ptr<const AudioClip> clip);
     void play();
     void stop();
     bool isPlaying() const;

@@ -3,6 +3,8 @@
 #include "engine/core/scene.h"
 #include "engine/audio/synth.h"
 
+#include <chrono>
+
 void AudioManager::onCreate() {
     if (!Instance) Instance = this;
     // Entries from the scene's table join any set up in code before creation.
@@ -11,7 +13,11 @@ void AudioManager::onCreate() {
         Sound s;
         s.name = e.value("name", "");
         std::string clip = e.value("clip", s.name);
-        s.clip = std::make_shared<const eng::AudioClip>(eng::synthesizeClip(clip));
+        // The music takes tens of milliseconds to synthesize: not on the way to the first frame.
+        s.making = std::async(std::launch::async, [clip] { return eng::synthesizeClip(clip); }).share();
+        eng::AudioClip placeholder;
+        placeholder.name = clip;
+        s.clip = std::make_shared<const eng::AudioClip>(std::move(placeholder));
         s.volume = e.value("volume", 1.0f);
         s.pitch = e.value("pitch", 1.0f);
         s.loop = e.value("loop", false);
@@ -25,6 +31,21 @@ void AudioManager::onCreate() {
 }
 
 void AudioManager::onStart() { Play("BGMusic"); }
+
+void AudioManager::onUpdate() {
+    for (Sound& s : sounds) {
+        if (!s.making.valid() || s.making.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+        s.clip = std::make_shared<const eng::AudioClip>(s.making.get());
+        s.making = {};
+        if (s.source) s.source->clipArrived(s.clip);
+    }
+}
+
+bool AudioManager::ClipsMade() const {
+    for (const Sound& s : sounds)
+        if (s.making.valid()) return false;
+    return true;
+}
 
 Sound* AudioManager::Find(const std::string& name) {
     for (Sound& s : sounds)

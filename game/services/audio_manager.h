@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,9 @@ struct Sound {
     eng::SoundPlayer* source = nullptr;
     bool loop = false;
     bool playOnAwake = false;
+    // The clip while it is still being synthesized; the player holds an empty clip of the
+    // same name until it arrives.
+    std::shared_future<eng::AudioClip> making;
 };
 
 // Named sounds: one player per entry of the table.
@@ -30,6 +34,9 @@ public:
 
     void onCreate() override;
     void onStart() override;
+    void onUpdate() override;
+    // Every clip of the table has been synthesized and handed to its player.
+    bool ClipsMade() const;
     void Play(const std::string& name);
     void Stop(const std::string& name);
     void reflect(eng::FieldVisitor& v) override;
