@@ -72,8 +72,11 @@ fuzz-run:
 	@cmake --build $(FUZZ) -j $(JOBS)
 	@cd $(FUZZ) && ctest --output-on-failure -j 4
 
+# The per-level frame table (every level's solution, entered by its button; an empty scene as
+# the floor), then the erase-mask micro-benchmarks.
 bench: build
-	@$(BUILD)/bench_erase --benchmark_format=json
+	@$(BUILD)/bench_levels
+	@$(BUILD)/bench_erase
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

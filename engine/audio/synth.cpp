@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace eng {
 namespace {
@@ -266,8 +267,9 @@ AudioClip makeHandClap() {
 
 AudioClip synthesizeClip(const std::string& name) {
     // Rendering takes a moment; every scene asks for the same few clips.
-    static std::mutex mutex;
-    static std::map<std::string, AudioClip> made;
+    // Never destroyed: a clip may still be in the making on its own thread at exit.
+    static auto& mutex = *new std::mutex;
+    static auto& made = *new std::map<std::string, AudioClip>;
     std::lock_guard<std::mutex> lock(mutex);
     if (auto it = made.find(name); it != made.end()) return it->second;
     AudioClip clip;
@@ -281,6 +283,13 @@ AudioClip synthesizeClip(const std::string& name) {
     }
     made.emplace(name, clip);
     return clip;
+}
+
+std::shared_future<AudioClip> synthesizeClipAsync(const std::string& name) {
+    auto promise = std::make_shared<std::promise<AudioClip>>();
+    std::shared_future<AudioClip> result = promise->get_future().share();
+    std::thread([promise, name] { promise->set_value(synthesizeClip(name)); }).detach();
+    return result;
 }
 
 }  // namespace eng

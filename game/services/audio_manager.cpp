@@ -14,7 +14,7 @@ void AudioManager::onCreate() {
         s.name = e.value("name", "");
         std::string clip = e.value("clip", s.name);
         // The music takes tens of milliseconds to synthesize: not on the way to the first frame.
-        s.making = std::async(std::launch::async, [clip] { return eng::synthesizeClip(clip); }).share();
+        s.making = eng::synthesizeClipAsync(clip);
         eng::AudioClip placeholder;
         placeholder.name = clip;
         s.clip = std::make_shared<const eng::AudioClip>(std::move(placeholder));
