@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "engine/draw/art_room.h"
 #include "engine/scenefile/loader.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/store.h"
 #include "engine/ui/ui.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
+#include "game/shell/level_catalogue.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/script_host.h"
 
@@ -85,6 +89,88 @@ TEST(ShellScene, LevelsOfThePlayOrderWaitInactiveInOrder) {
     EXPECT_EQ(s.ui->helpText, s.node("HelpText"));
     EXPECT_EQ(s.rt.scene.time.targetFrameRate, 90);
     EXPECT_EQ(s.ui->listQuesLevels.size(), 2u);
+}
+
+// Start-up reads each level's description only: a longer play order adds one empty node per
+// entry, and a level's nodes and creation step come when it is first shown.
+TEST(ShellScene, LevelsAreBuiltWhenFirstShownSoStartUpStaysFlat) {
+    Shell s;
+    const size_t twoLevels = s.rt.scene.nodeCount();
+    for (eng::Node* l : s.levels->children()) {
+        EXPECT_FALSE(l->built());
+        EXPECT_EQ(l->childCount(), 0);
+        EXPECT_EQ(l->get<Level>(), nullptr);
+    }
+    EXPECT_EQ(s.ui->Catalogue()->Entries()[1].className, "TestLevelScale");
+    EXPECT_EQ(s.ui->Catalogue()->Entries()[1].levelIndex, 1);
+
+    s.ui->HandleClickChoseLevel(1);
+    ASSERT_TRUE(s.level(1)->built());
+    EXPECT_FALSE(s.level(0)->built());
+    Level* scale = s.level(1)->get<Level>();
+    ASSERT_NE(scale, nullptr);
+    EXPECT_TRUE(s.level(1)->activeInHierarchy());
+    EXPECT_TRUE(scale->enabled());
+    EXPECT_EQ(s.level(1)->name, "TestLevelScale");
+    EXPECT_EQ(textOf(s.node("Questioncontent")), "Shrink the balloon and open the lock!");
+
+    std::string root = freshDir();
+    {
+        std::ofstream order(fs::path(root) / "long_order.txt");
+        for (int i = 0; i < 140; ++i) order << (i % 2 ? "levels/test_scale\n" : "levels/test_drag\n");
+    }
+    eng::Runtime rt(testOptions({root}));
+    LoadMainScene(rt, "shell/shell_main", "long_order");
+    EXPECT_EQ(rt.scene.find("LevelToPlay")->childCount(), 140);
+    EXPECT_EQ(rt.scene.nodeCount(), twoLevels + 138);
+}
+
+// The level after the one chosen has its art drawn in the background: building it then
+// rasterizes nothing on the main thread.
+TEST(ShellScene, TheNextLevelsArtIsDrawnBeforeItIsShown) {
+    // Art no other test has drawn, so the art room cannot have it already.
+    std::string root = freshDir();
+    fs::create_directories(fs::path(root) / "levels");
+    const std::string fill = "#" + std::to_string(100000 + ::getpid() % 800000);
+    for (const char* name : {"first", "second"}) {
+        const std::string outline = name[0] == 'f' ? "#111111" : "#222222";
+        std::ofstream(fs::path(root) / "levels" / (std::string(name) + ".json"))
+            << R"({"root": {"name": ")" << name << R"(", "behaviours": [{"type": "TestLevelDrag", "Level_Index": 0}],)"
+            << R"( "children": [{"name": "Art", "sprite": {"shape": "roundrect", "size": [3.1, 2.3], "radius": 0.3,)"
+            << R"( "fill": ")" << fill << R"(", "outline": ")" << outline << R"(", "outlineWidth": 4}}]}})";
+    }
+    std::ofstream(fs::path(root) / "two.txt") << "levels/first\nlevels/second\n";
+    eng::Runtime rt(testOptions({root}));
+    LoadMainScene(rt, "shell/shell_main", "two");
+    Mn_Main_UI* ui = Mn_Main_UI::instance.get();
+    eng::ArtRoom& room = eng::ArtRoom::shared();
+
+    uint64_t before = room.rasterizations();
+    ui->HandleClickChoseLevel(0);  // never prepared: drawn now, on this thread
+    EXPECT_GT(room.rasterizations(), before);
+    ui->Catalogue()->WaitForPrepared();  // choosing level 0 prepared level 1
+    before = room.rasterizations();
+    ui->HandleClickChoseLevel(1);
+    EXPECT_TRUE(ui->levelToPlay->child(1)->activeInHierarchy());
+    EXPECT_EQ(room.rasterizations(), before) << "the prepared level drew art again when it was built";
+}
+
+// A level whose file breaks past its description is reported when it is built, and the
+// game goes on.
+TEST(ShellScene, ALevelThatFailsToBuildIsReportedWhenChosen) {
+    std::string root = freshDir();
+    fs::create_directories(fs::path(root) / "levels");
+    std::ofstream(fs::path(root) / "levels/broken.json")
+        << R"({"root": {"name": "Broken", "behaviours": [{"type": "TestLevelDrag", "Level_Index": 1}],)"
+        << R"( "children": [{"name": "X", "sprite": {"shape": "hexagon"}}]}})";
+    std::ofstream(fs::path(root) / "order.txt") << "levels/test_drag\nlevels/broken\n";
+    eng::Runtime rt(testOptions({root}));
+    LoadMainScene(rt, "shell/shell_main", "order");
+    Mn_Main_UI::instance->HandleClickChoseLevel(1);
+    EXPECT_TRUE(rt.scene.log.contains("levels/broken could not be built")) << "no word of the broken level";
+    rt.runFrames(3);
+    Mn_Main_UI::instance->HandleClickChoseLevel(0);
+    EXPECT_TRUE(Mn_Main_UI::instance->levelToPlay->child(0)->activeInHierarchy());
 }
 
 TEST(ShellScene, TitleAndQuestionComeFromLevelIndexNotPosition) {
