@@ -72,9 +72,10 @@ fuzz-run:
 	@cmake --build $(FUZZ) -j $(JOBS)
 	@cd $(FUZZ) && ctest --output-on-failure -j 4
 
-# The per-level frame table (every level's solution, entered by its button; an empty scene as
-# the floor), then the erase-mask micro-benchmarks.
+# Start-up time and memory, the per-level frame table (every level's solution, entered by its
+# button), each beside an empty scene as the floor; then the erase-mask micro-benchmarks.
 bench: build
+	@bench/startup.sh $(BUILD)/trickbox
 	@$(BUILD)/bench_levels
 	@$(BUILD)/bench_erase
 
