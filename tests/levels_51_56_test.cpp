@@ -41,9 +41,9 @@ struct ShareCase {
 void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.level << " " << c.sprite << " " << c.percent << " %"; }
 std::string shareName(const ::testing::TestParamInfo<ShareCase>& info) { return info.param.level; }
 
-class ShareNeeded : public harness::LevelTest, public ::testing::WithParamInterface<ShareCase> {};
+class Levels51To56Share : public harness::LevelTest, public ::testing::WithParamInterface<ShareCase> {};
 
-TEST_P(ShareNeeded, OnePixelShortIsWrongAndTheExactShareWins) {
+TEST_P(Levels51To56Share, OnePixelShortIsWrongAndTheExactShareWins) {
     const ShareCase c = GetParam();
     eng::Node* level = choose(c.level);
     eng::Node* sprite = find(c.sprite);
@@ -85,7 +85,7 @@ TEST_P(ShareNeeded, OnePixelShortIsWrongAndTheExactShareWins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Levels51To56, ShareNeeded,
+    Levels51To56, Levels51To56Share,
     ::testing::Values(ShareCase{"Level51", "Glass", 75, true, true, "Level51", {3.0f, 2.3f, 0}},
                       ShareCase{"Level52", "Sun", 85, false, true, "halo", {2.5f, 2.3f, 0}},
                       ShareCase{"Level53", "main", 80, false, false, "diamond", {0.0f, 2.4f, 0}},
@@ -105,7 +105,7 @@ struct ClearCase {
 void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.level << " " << c.sprite; }
 std::string clearName(const ::testing::TestParamInfo<ClearCase>& info) { return info.param.level; }
 
-class ReleaseAfterTheClear : public harness::LevelTest, public ::testing::WithParamInterface<ClearCase> {
+class Levels51And55AfterTheClear : public harness::LevelTest, public ::testing::WithParamInterface<ClearCase> {
 protected:
     // Wins the level and waits until its won state has cleared the sprite.
     void winAndWaitForTheClear(const ClearCase& c) {
@@ -124,7 +124,7 @@ protected:
 
 // The player's path: the level has won, so the release is not checked again; no cross, no
 // second tick, the sprite stays clear and the level completes once.
-TEST_P(ReleaseAfterTheClear, AStrokeDuringTheWaitIsNotASecondWin) {
+TEST_P(Levels51And55AfterTheClear, AStrokeDuringTheWaitIsNotASecondWin) {
     const ClearCase c = GetParam();
     winAndWaitForTheClear(c);
     const int fails = host->failTicks(), wins = host->winTicks(), handOvers = host->handOvers();
@@ -142,7 +142,7 @@ TEST_P(ReleaseAfterTheClear, AStrokeDuringTheWaitIsNotASecondWin) {
 // The level's own release handling on the cleared sprite (what a release would run if it
 // reached the check): nothing counts as erased, so it is a wrong attempt. The cross shows at
 // the level node and the sprite comes back while the level waits; it still completes once.
-TEST_P(ReleaseAfterTheClear, TheCheckOnTheClearedSpriteIsAWrongAttempt) {
+TEST_P(Levels51And55AfterTheClear, TheCheckOnTheClearedSpriteIsAWrongAttempt) {
     const ClearCase c = GetParam();
     winAndWaitForTheClear(c);
     const int fails = host->failTicks(), wins = host->winTicks(), handOvers = host->handOvers();
@@ -160,16 +160,16 @@ TEST_P(ReleaseAfterTheClear, TheCheckOnTheClearedSpriteIsAWrongAttempt) {
     EXPECT_EQ(host->handOvers(), handOvers + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels51And55, ReleaseAfterTheClear,
+INSTANTIATE_TEST_SUITE_P(Levels51And55, Levels51And55AfterTheClear,
                          ::testing::Values(ClearCase{"Level51", "Glass", 75, {3.0f, 2.3f, 0}},
                                            ClearCase{"Level55", "skin", 85, {-2.8f, -3.8f, 0}}),
                          clearName);
 
 // ---- Level 53: only the decoy rocks come back ----
 
-using Level53 = harness::LevelTest;
+using Level53Rocks = harness::LevelTest;
 
-TEST_F(Level53, AStrokeOverADecoyRestoresOnlyTheDecoysAndTheRightRockAddsUp) {
+TEST_F(Level53Rocks, AStrokeOverADecoyRestoresOnlyTheDecoysAndTheRightRockAddsUp) {
     eng::Node* level = choose("Level53");
     MaskFinger* right = mask("main");
     MaskFinger* decoy = mask("rock1");
@@ -209,9 +209,9 @@ TEST_F(Level53, AStrokeOverADecoyRestoresOnlyTheDecoysAndTheRightRockAddsUp) {
 
 // ---- Level 56: strokes add up, and the shell takes over at once ----
 
-using Level56 = harness::LevelTest;
+using Level56Mountain = harness::LevelTest;
 
-TEST_F(Level56, PiecemealErasingWinsAndTheBoatIsHomeOnTheNextVisit) {
+TEST_F(Level56Mountain, PiecemealErasingWinsAndTheBoatIsHomeOnTheNextVisit) {
     choose("Level56");
     eng::Node* boat = find("Boat");
     MaskFinger* m = mask("mountain");
@@ -260,9 +260,9 @@ struct GuardCase {
 void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.level; }
 std::string guardName(const ::testing::TestParamInfo<GuardCase>& info) { return info.param.level; }
 
-class ReleaseGuard : public ::testing::TestWithParam<GuardCase> {};
+class Levels51And54Guard : public ::testing::TestWithParam<GuardCase> {};
 
-TEST_P(ReleaseGuard, AReleaseBeforeAnyPressHitANode) {
+TEST_P(Levels51And54Guard, AReleaseBeforeAnyPressHitANode) {
     const GuardCase c = GetParam();
     harness::LevelGame g;  // a fresh game: no press has hit anything yet
     g.choose(c.level);
@@ -281,7 +281,7 @@ TEST_P(ReleaseGuard, AReleaseBeforeAnyPressHitANode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels51And54, ReleaseGuard,
+INSTANTIATE_TEST_SUITE_P(Levels51And54, Levels51And54Guard,
                          ::testing::Values(GuardCase{"Level51", "Glass", true, {3.0f, 2.3f, 0}},
                                            GuardCase{"Level54", "dirty", false, {-2.5f, -3.5f, 0}}),
                          guardName);
