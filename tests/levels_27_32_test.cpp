@@ -93,6 +93,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"Level31", "ObjectsDelete", 90, nullptr, nullptr, "turtle"}),
     shareName);
 
+// The turtle is no part of level 31's reset: a winning stroke that rubbed it as well must not
+// leave it rubbed for the next visit.
+TEST(Level31, ATurtleRubbedByTheWinningStrokeIsWholeOnTheNextVisit) {
+    Game g;
+    g.choose("Level31");
+    eng::Node* turtle = g.find("turtle");
+    MaskFinger* rubbish = g.mask("ObjectsDelete");
+    harness::eraseShare(turtle, 0.5);
+    strokeErasing(g, g.find("ObjectsDelete"), rubbish->countPixelHaveColor);
+    EXPECT_EQ(g.host->winTicks(), 1);
+    g.waitSeconds(0.6);
+    EXPECT_FALSE(turtle->activeSelf());
+    EXPECT_TRUE(g.find("turtleAnim")->activeInHierarchy());
+
+    g.choose("Level31");
+    EXPECT_TRUE(turtle->activeInHierarchy());
+    EXPECT_TRUE(pristine(turtle->get<MaskFinger>()));
+    EXPECT_TRUE(pristine(rubbish));
+    EXPECT_FALSE(g.find("turtleAnim")->activeSelf());
+}
+
 // ---- Level 32: the batteries count within disCheck of the remote; the bare screen is a trap ----
 
 constexpr float kDisCheck = 1.0f;  // the scene's catch distance, world units
