@@ -12,6 +12,7 @@
 #include "game/erase/mask_finger.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
+#include "game/shell/level_catalogue.h"
 #include "game/shell/main_ui.h"
 #include "tests/level_harness.h"
 
@@ -200,6 +201,9 @@ class WonStateHiddenAtCreation : public ::testing::TestWithParam<HiddenCase> {};
 TEST_P(WonStateHiddenAtCreation, SceneLeavesItOnTheLevelHidesItAndShowsItOnlyOnceWon) {
     const auto c = GetParam();
     Game g;
+    // Built as the shell builds it when first shown, but not yet shown: as the scene left it.
+    LevelCatalogue* catalogue = Mn_Main_UI::instance->Catalogue();
+    catalogue->Build(catalogue->IndexOfClass(c.level));
     eng::Node* levelNode = nullptr;
     for (eng::Node* r : g.rt.scene.roots())
         if (!levelNode) levelNode = r->find(c.level);

@@ -633,6 +633,10 @@ private:
             if (!arrow || !reachable(arrow->node()->name)) break;
             press(arrow);
         }
+        // As a player does, let the strip stop sliding (an arrow or a swipe of the last gesture
+        // may have started it) before tapping a button on it.
+        for (int f = 0; f < 90 && strip->slideAllLevel && rt_.scene.tweens.isTweening(strip->slideAllLevel); ++f)
+            play({}, 1);
         if (!button || !button->interactable || !button->node()->get<eng::UiRect>() ||
             rt_.scene.ui.hitTest(rt_.scene, centreOf(*button->node()->get<eng::UiRect>())) != button)
             failNow(at, "level " + std::to_string(target + 1) + " (unlocked up to " + std::to_string(reached + 1) +

@@ -4,14 +4,20 @@ set(_mk ${CMAKE_BINARY_DIR}/monkey-out)
 set(_mkbin "$<TARGET_FILE:trickbox>")
 file(MAKE_DIRECTORY ${_mk})
 
-# One bounded run per ads mode; "N of N levels visited" proves every level was reached.
-foreach(run "ok|--seed 11|600" "flaky|--seed 12 --ads flaky|250" "offline|--seed 13 --offline|250")
+# One bounded run per ads mode; "N of N levels visited" proves every level was reached. Every
+# 10th gesture goes home and wins a level not yet won, so each run is sized to the play order.
+file(STRINGS ${CMAKE_SOURCE_DIR}/content/levels/order.txt _mklevels REGEX "[^ \t]")
+list(LENGTH _mklevels _mkcount)
+math(EXPR _mkok "${_mkcount} * 10 + 200")
+math(EXPR _mkshort "${_mkcount} * 10 + 50")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/levels/order.txt)
+foreach(run "ok|--seed 11|${_mkok}" "flaky|--seed 12 --ads flaky|${_mkshort}" "offline|--seed 13 --offline|${_mkshort}")
   string(REPLACE "|" ";" run "${run}")
   list(GET run 0 name)
   list(GET run 1 flags)
   list(GET run 2 count)
   add_test(NAME monkey_${name} COMMAND sh -c
-    "rm -rf ${_mk}/${name} && out=$(${_mkbin} --headless --monkey ${count} --monkey-every 20 ${flags} --data-dir ${_mk}/${name} --monkey-script ${_mk}/${name}-failure.json 2>&1); rc=$?; printf '%s\\n' \"$out\" | grep -v '^\\[info\\]'; test $rc -eq 0 && printf '%s\\n' \"$out\" | grep -Eq 'monkey: [0-9]+ gestures, ([0-9]+) of \\1 levels visited.*, 0 failures'")
+    "rm -rf ${_mk}/${name} && out=$(${_mkbin} --headless --monkey ${count} --monkey-every 10 ${flags} --data-dir ${_mk}/${name} --monkey-script ${_mk}/${name}-failure.json 2>&1); rc=$?; printf '%s\\n' \"$out\" | grep -v '^\\[info\\]'; test $rc -eq 0 && printf '%s\\n' \"$out\" | grep -Eq 'monkey: [0-9]+ gestures, ([0-9]+) of \\1 levels visited.*, 0 failures'")
   set_tests_properties(monkey_${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1")
 endforeach()
