@@ -168,6 +168,7 @@ TEST(SceneFileChecks, PictureSizesAreBoundedAndAboveZero) {
         {"a layer canvas", {{"layers", json::array()}, {"size", {50, 1}}}, "sprite/size: a picture of 5000 x 100 " + tooLarge},
         {"a layer inside", {{"layers", {{{"shape", "rect"}, {"size", {1, 45}}}}}, {"size", {1, 1}}},
          "sprite/layers/0/size: a picture of 100 x 4500 " + tooLarge},
+        {"a layer that is a number", {{"layers", json::array({3})}, {"size", {1, 1}}}, "sprite/layers/0: expected a sprite object"},
         {"zero high", {{"shape", "rect"}, {"size", {1, 0}}}, "sprite/size: a picture size must be above 0"},
         {"negative wide", {{"shape", "ellipse"}, {"size", {-2, 1}}}, "sprite/size: a picture size must be above 0"},
         {"zero as one number", {{"shape", "rect"}, {"size", 0}}, "sprite/size: a picture size must be above 0"},

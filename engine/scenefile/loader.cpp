@@ -176,6 +176,7 @@ std::shared_ptr<const ArtRecipe> parseArt(const json& desc, float ppu, const std
         for (size_t i = 0; i < layers.size(); ++i) {
             std::string w = where + "/layers/" + std::to_string(i);
             json layer = layers[i];
+            if (!layer.is_object()) fail(w, "expected a sprite object");
             Vec3 at = layer.contains("at") ? vec(layer["at"], w + "/at") : Vec3{};
             layer.erase("at");
             auto inner = parseArt(layer, ppu, w, res);
