@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/draw/art_room.h"
 #include "engine/scenefile/loader.h"
 #include "engine/scenefile/resources.h"
 #include "engine/core/scene.h"
@@ -19,12 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.roots = {TRICKBOX_CONTENT_DIR};
         return r;
     }();
-    eng::Scene scene;
-    scene.resources = &res;
-    scene.log.setEcho(false);
-    try {
-        eng::loadSceneJson(scene, doc, "fuzz.json");
-    } catch (const eng::SceneError&) {
+    {
+        eng::Scene scene;
+        scene.resources = &res;
+        scene.log.setEcho(false);
+        try {
+            eng::loadSceneJson(scene, doc, "fuzz.json");
+        } catch (const eng::SceneError&) {
+        }
     }
+    // Every input brings new art; without this the process grows until the memory limit.
+    eng::ArtRoom::shared().forgetUnheldAuthored();
     return 0;
 }

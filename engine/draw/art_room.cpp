@@ -119,6 +119,11 @@ std::shared_ptr<Texture> ArtRoom::keep(const std::string& key, Image img, bool p
     return tex;
 }
 
+void ArtRoom::forgetUnheldAuthored() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](const auto& kv) { return kv.second.pinned && kv.second.tex.use_count() == 1; });
+}
+
 void ArtRoom::trim() {
     while (bytes_ > budget_ && lru_.size() > 1) {
         auto it = entries_.find(lru_.back());

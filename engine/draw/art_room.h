@@ -66,6 +66,10 @@ public:
     // rasterize a node drawn at `scale` times its own, so a tween rasterizes once per step.
     static float scaleStep(float scale);
 
+    // Drops the authored-size pictures nothing else holds. For a process that loads scene
+    // after scene of ever new art (the loader fuzzer); the game never needs it.
+    void forgetUnheldAuthored();
+
     size_t cachedBytes() const;
     uint64_t rasterizations() const;
     void setBudget(size_t bytes);
