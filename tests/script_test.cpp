@@ -148,14 +148,16 @@ TEST_F(ScriptTest, DragOntoTargetMeetsEveryExpectation) {
     load();
     ScriptResult r = play(json::parse(R"([
         {"expect": "inactive:Win"},
+        {"expect": "outside:Box=Backdrop,Target"},
         {"drag": "Box", "to": "Target", "seconds": 0.5},
+        {"expect": "between:Box=Target,Backdrop"},
         {"expect": "active:Win", "within": 0.2},
         {"expect": "text:Status=on target"},
         {"expect": "win-tick"},
         {"expect": "won", "within": 1}
     ])"));
     EXPECT_EQ(r.exitCode, 0) << r.message;
-    EXPECT_EQ(r.steps, 6);
+    EXPECT_EQ(r.steps, 8);
     Vec3 box = rt->scene.find("Box")->position();
     EXPECT_NEAR(box.x, 1.5f, 0.05f);
     EXPECT_NEAR(box.y, 2.0f, 0.05f);
@@ -176,6 +178,9 @@ TEST_F(ScriptTest, ExpectationsFailWithWhatWasExpectedAndSeen) {
         {R"([{"drag": "Box", "to": "Target"}, {"expect": "fail-tick", "within": 0.5}])", 1,
          {"wrong-answer sign", "right-answer sign was shown"}},
         {R"([{"expect": "inactive:Box"}])", 1, {"saw it live"}},
+        {R"([{"expect": "between:Box=Backdrop,Target", "within": 0.1}])", 1,
+         {"\"Box\" between \"Backdrop\" and \"Target\" within 0.1 s", "saw it at x -1.5"}},
+        {R"([{"drag": "Box", "to": "Target"}, {"expect": "outside:Box=Backdrop,Target"}])", 1, {"outside"}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -196,6 +201,8 @@ TEST_F(ScriptTest, BadScriptsAreClearErrors) {
         {R"([{"drag": "Box"}])", true, "needs \"to\""},
         {R"([{"expect": "maybe"}])", true, "unknown expectation"},
         {R"([{"expect": "active:Ghost"}])", true, "no node named \"Ghost\""},
+        {R"([{"expect": "between:Box=Target"}])", true, "takes NAME=LEFT,RIGHT"},
+        {R"([{"expect": "outside:Box=Target,Ghost"}])", true, "no node named \"Ghost\""},
         {R"([{"level": 3}])", false, "needs the game"},
         {R"([{"level": 3}])", true, "no such level 3"},
         {R"([{"expect": "won"}])", false, "needs the game"},

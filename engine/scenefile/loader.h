@@ -154,7 +154,9 @@ public:
 //   {"expect": what, "within": 0} holds now or within that many seconds: "won" (handed over to
 //                                 the shell), "not-won" (no hand-over for the whole span),
 //                                 "fail-tick", "win-tick", "active:NAME", "inactive:NAME",
-//                                 "text:NAME=VALUE". Counts start at the last gesture step.
+//                                 "text:NAME=VALUE", "between:NAME=LEFT,RIGHT" / "outside:..."
+//                                 (NAME's world X within the world X of LEFT and RIGHT, bounds
+//                                 included, or not). Counts start at the last gesture step.
 //   Bounds: "seconds", "wait" and "within" 0 to 86400 (one day of game time); pinch "frames"
 //   1 to 10000000; raw "frames" 0 to 10000000, raw frame numbers 0 to 9999999, "frameSeconds"
 //   above 0 and at most 1; a level number from 1. A value outside is a bad script.

@@ -559,8 +559,31 @@ private:
                        json(current()).dump());
             return;
         }
+        if ((head == "between" || head == "outside") && !arg.empty()) {
+            // World X of NAME against the world X of two other nodes, bounds included: lets a
+            // script time a moving marker.
+            auto eq = arg.find('=');
+            auto comma = eq == std::string::npos ? std::string::npos : arg.find(',', eq + 1);
+            if (eq == std::string::npos || comma == std::string::npos || eq == 0 || comma == eq + 1 ||
+                comma + 1 == arg.size())
+                bad("\"" + head + ":\" takes NAME=LEFT,RIGHT");
+            Node* n = node(arg.substr(0, eq));
+            Node* left = node(arg.substr(eq + 1, comma - eq - 1));
+            Node* right = node(arg.substr(comma + 1));
+            const bool wantBetween = head == "between";
+            auto between = [&] {
+                const float x = n->position().x, a = left->position().x, b = right->position().x;
+                return x >= std::min(a, b) && x <= std::max(a, b);
+            };
+            if (!waitFor([&] { return between() == wantBetween; }))
+                failed("expected \"" + arg.substr(0, eq) + "\" " + (wantBetween ? "between" : "outside") + " \"" +
+                       left->name + "\" and \"" + right->name + "\"" + span + "; saw it at x " +
+                       json(n->position().x).dump() + " (" + json(left->position().x).dump() + ", " +
+                       json(right->position().x).dump() + ")");
+            return;
+        }
         bad("unknown expectation \"" + what + "\"; expected won, not-won, fail-tick, win-tick, active:NAME, "
-            "inactive:NAME or text:NAME=VALUE");
+            "inactive:NAME, text:NAME=VALUE, between:NAME=LEFT,RIGHT or outside:NAME=LEFT,RIGHT");
     }
 
     Runtime& rt_;
