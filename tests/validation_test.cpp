@@ -169,6 +169,7 @@ TEST(SceneFileChecks, PictureSizesAreBoundedAndAboveZero) {
         {"a layer inside", {{"layers", {{{"shape", "rect"}, {"size", {1, 45}}}}}, {"size", {1, 1}}},
          "sprite/layers/0/size: a picture of 100 x 4500 " + tooLarge},
         {"a layer that is a number", {{"layers", json::array({3})}, {"size", {1, 1}}}, "sprite/layers/0: expected a sprite object"},
+        {"a flip that is a number", {{"shape", "rect"}, {"flipX", 1}}, "sprite/flipX: expected true or false"},
         {"zero high", {{"shape", "rect"}, {"size", {1, 0}}}, "sprite/size: a picture size must be above 0"},
         {"negative wide", {{"shape", "ellipse"}, {"size", {-2, 1}}}, "sprite/size: a picture size must be above 0"},
         {"zero as one number", {{"shape", "rect"}, {"size", 0}}, "sprite/size: a picture size must be above 0"},

@@ -32,6 +32,11 @@ float num(const json& j, const std::string& where) {
     return j.get<float>();
 }
 
+bool flag(const json& j, const std::string& where) {
+    if (!j.is_boolean()) fail(where, "expected true or false");
+    return j.get<bool>();
+}
+
 bool fitsInt(const json& j) {
     if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max());
     const int64_t v = j.get<int64_t>();
@@ -441,7 +446,7 @@ public:
             inner->byName.insert({desc["name"].get<std::string>(), root});
         }
         for (auto& entry : inner->byName) scope->byName.insert(entry);
-        if (desc.contains("active")) root->setActiveQuiet(desc["active"].get<bool>());
+        if (desc.contains("active")) root->setActiveQuiet(flag(desc["active"], where + "/active"));
         if (desc.contains("position")) root->setLocalPosition(vec(desc["position"], where + "/position"));
         if (desc.contains("name")) root->name = desc["name"];
         return root;
@@ -474,7 +479,7 @@ private:
         sr->sprite = buildSprite(s, 100, where, scene_.resources);
         if (s.contains("order")) sr->sortingOrder = static_cast<int>(num(s["order"], where + "/order"));
         if (s.contains("tint")) sr->color = color(s["tint"], where + "/tint");
-        if (s.contains("flipX")) sr->flipX = s["flipX"].get<bool>();
+        if (s.contains("flipX")) sr->flipX = flag(s["flipX"], where + "/flipX");
     }
 
     void addUi(Node* n, const json& u, const std::string& where) {
@@ -494,8 +499,8 @@ private:
                 if (im.contains("outline")) img->outline = color(im["outline"], w + "/outline");
                 if (im.contains("outlineWidth")) img->outlineWidth = num(im["outlineWidth"], w + "/outlineWidth");
                 if (im.contains("sprite")) img->sprite = buildSprite(im["sprite"], 1, w + "/sprite", scene_.resources);
-                if (im.contains("enabled")) img->setEnabled(im["enabled"].get<bool>());
-                if (im.contains("raycast")) img->raycastTarget = im["raycast"].get<bool>();
+                if (im.contains("enabled")) img->setEnabled(flag(im["enabled"], w + "/enabled"));
+                if (im.contains("raycast")) img->raycastTarget = flag(im["raycast"], w + "/raycast");
             }
         }
         if (u.contains("text")) {
@@ -546,7 +551,7 @@ private:
             }
         } else fail(where, "a collider needs box, circle or polygon");
         if (c.contains("offset")) { Vec3 o = vec(c["offset"], where + "/offset"); col->offset = {o.x, o.y}; }
-        if (c.contains("trigger")) col->isTrigger = c["trigger"].get<bool>();
+        if (c.contains("trigger")) col->isTrigger = flag(c["trigger"], where + "/trigger");
     }
 
     void addBody(Node* n, const json& b, const std::string& where) {
@@ -559,7 +564,7 @@ private:
         else fail(where + "/type", "expected static, kinematic or dynamic");
         if (b.contains("gravityScale")) rb->gravityScale = num(b["gravityScale"], where + "/gravityScale");
         if (b.contains("velocity")) { Vec3 v = vec(b["velocity"], where + "/velocity"); rb->velocity = {v.x, v.y}; }
-        if (b.contains("fixedRotation")) rb->fixedRotation = b["fixedRotation"].get<bool>();
+        if (b.contains("fixedRotation")) rb->fixedRotation = flag(b["fixedRotation"], where + "/fixedRotation");
     }
 
     void addAnimation(Node* n, const json& a, const std::string& where, float ppu) {
@@ -610,7 +615,7 @@ private:
         binder.used.insert("type");
         if (b.contains("enabled")) {
             binder.used.insert("enabled");
-            comp->setEnabled(b["enabled"].get<bool>());
+            comp->setEnabled(flag(b["enabled"], where + "/enabled"));
         }
         comp->reflect(binder);
         for (auto& [k, v] : b.items())
@@ -630,6 +635,10 @@ Node* loadSceneJson(Scene& scene, const json& doc, const std::string& file, Node
         Node* root = b.buildFile(doc, file, parent);
         b.resolveAll();
         return root;
+    } catch (const json::exception& e) {
+        // A value of the wrong type that no check above caught is still a content error.
+        if (scene.nodeCount() > before) scene.parkNodesFrom(before);
+        throw SceneError(file + ": " + e.what());
     } catch (...) {
         // Nodes cannot be destroyed: park what was built so none of it ever runs or draws.
         if (scene.nodeCount() > before) scene.parkNodesFrom(before);
@@ -647,6 +656,9 @@ void loadSceneJsonInto(Scene& scene, const json& doc, const std::string& file, N
     try {
         b.buildFile(doc, file, target->parent(), 0, nullptr, target);
         b.resolveAll();
+    } catch (const json::exception& e) {
+        if (scene.nodeCount() > before) scene.parkNodesFrom(before);
+        throw SceneError(file + ": " + e.what());
     } catch (...) {
         if (scene.nodeCount() > before) scene.parkNodesFrom(before);
         throw;
