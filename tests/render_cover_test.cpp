@@ -1,6 +1,7 @@
 // What an opaque full-screen panel hides is not drawn; anything less than that still is.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -141,6 +142,20 @@ TEST(RenderCover, ATintedPictureLooksTheSameFromItsCachedCopy) {
     EXPECT_EQ(again.r, first.r);
     EXPECT_EQ(again.g, first.g);
     EXPECT_EQ(again.b, first.b);
+    // A fade: a new alpha every frame shows at once, and refills one copy rather than
+    // sending a new texture to the device each frame.
+    int textures = 0;
+    for (int i = 1; i <= 16; ++i) {
+        if (i == 9) textures = rs->textureCount();
+        const float a = 0.05f * i;
+        img->color = {0.5f, 1, 1, a};
+        rs->draw(scene);
+        Rgba8 got = rs->readPixels().at(180, 320);
+        auto mix = [a](float src, float bg) { return static_cast<uint8_t>(std::lround(src * a + bg * (1 - a))); };
+        EXPECT_TRUE(near(got, {mix(100, 237), mix(40, 242), mix(40, 247), 255}))
+            << "alpha " << a << ": " << int(got.r) << "," << int(got.g) << "," << int(got.b);
+    }
+    EXPECT_EQ(rs->textureCount(), textures) << "a texture a frame";
     img->color = {1, 1, 1, 1};
     rs->draw(scene);
     EXPECT_TRUE(near(rs->readPixels().at(180, 320), {200, 40, 40, 255}));

@@ -49,6 +49,7 @@ struct RenderServer::Tinted {
     struct Copy {
         uint32_t tint = 0;       // r, g, b, a bytes
         uint64_t revision = 0;   // of the source when the copy was made
+        bool stale = true;       // `out` holds another tint's pixels
         std::shared_ptr<Texture> out;
         uint64_t lastFrame = 0;
     };
@@ -344,11 +345,13 @@ std::shared_ptr<Texture> RenderServer::withTint(const std::shared_ptr<Texture>& 
             for (auto& c : set->copies)
                 if (!copy || c.lastFrame < copy->lastFrame) copy = &c;
         if (!copy) copy = &set->copies.back();
+        // A tint that changes every frame (a fade) refills the same copy, so its device
+        // texture is updated in place instead of a new one made each frame.
         copy->tint = key;
-        copy->out.reset();
+        copy->stale = true;
     }
     copy->lastFrame = frame_;
-    if (!copy->out || copy->revision != tex->revision || copy->out->width() != tex->width() ||
+    if (!copy->out || copy->stale || copy->revision != tex->revision || copy->out->width() != tex->width() ||
         copy->out->height() != tex->height()) {
         if (!copy->out || copy->out->width() != tex->width() || copy->out->height() != tex->height())
             copy->out = std::make_shared<Texture>(tex->width(), tex->height());
@@ -359,6 +362,7 @@ std::shared_ptr<Texture> RenderServer::withTint(const std::shared_ptr<Texture>& 
             for (int c = 0; c < 4; ++c) dst[i + c] = static_cast<uint8_t>(src[i + c] * m[c] / 255);
         copy->out->upload();
         copy->revision = tex->revision;
+        copy->stale = false;
     }
     tint = {1, 1, 1, 1};
     return copy->out;
