@@ -56,10 +56,11 @@ int64_t BrushFramePixels(float startX, float startY, float endX, float endY, int
 
 // Brush frames smaller than this (BrushFramePixels) run on the calling thread. At the
 // game's pace (bench BM_BrushAreaPaced: a frame every 11 ms, workers asleep when it
-// comes; 15-core KVM guest, shared) one thread took 24 us for 10 k pixels (the levels'
-// R = 40), 189 us for 89 k and 338 us for 157 k; four bands took 126, 186 and 217 us.
-// Waking the workers costs about 50-100 us, so they pay from about 100 k pixels (R ~ 130).
-constexpr int64_t kBrushPixelsForWorkers = 100000;
+// comes; 15-core KVM guest shared with builds, load 12) one thread took 24 us for 10 k
+// pixels (the levels' R = 40), 189 us for 89 k and 338 us for 157 k; four bands took 126,
+// 186 and 217 us. At load 22 four bands still lost at 157 k (510 against 344 us). Waking
+// the workers costs 50-100 us or more, so they pay from about 100-150 k pixels (R ~ 150).
+constexpr int64_t kBrushPixelsForWorkers = 150000;
 // Pixels per band above that (at least four bands, at most one per job thread).
 constexpr int64_t kBrushPixelsPerBand = 40000;
 
