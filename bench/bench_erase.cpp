@@ -2,9 +2,12 @@
 // obvious per-pixel-object approach. See bench/README.md for the targets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/core/jobs.h"
@@ -99,6 +102,91 @@ void BM_BrushSegmentInJob(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BrushSegmentInJob);
+
+// One brush frame of radius range(0) on a texture big enough for it, painted in range(1)
+// bands (1 = the calling thread alone), back to back: where bands on the workers start to
+// pay. Counter `pixels` = the frame's bounding box, the measure the mask decides by.
+void BM_BrushArea(benchmark::State& state) {
+    const float radius = static_cast<float>(state.range(0));
+    const int bands = static_cast<int>(state.range(1));
+    const int side = std::max(512, static_cast<int>(8 * radius));
+    const float length = radius;  // a quick finger moves about a radius a frame
+    const std::vector<uint8_t> pristine = Filled(side, side, Rgba8Px{200, 120, 40, 255});
+    std::vector<uint8_t> px = pristine;
+    const float x = side / 2.0f - length / 2, y = side / 2.0f;
+    for (auto _ : state) {
+        // Paint mode writes every pixel each time, so the work does not shrink as it repeats.
+        erase::BrushRect r = erase::HandleSetPixelBands(px.data(), Rgba8Px{1, 2, 3, 255}, x, y, x + length, y,
+                                                        side, side, radius, true, bands);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["pixels"] = double(erase::BrushFramePixels(x, y, x + length, y, side, side, radius));
+}
+BENCHMARK(BM_BrushArea)
+    ->ArgsProduct({{10, 20, 40, 80, 120, 160, 240, 320}, {1, 2, 4, 8}})
+    ->UseRealTime();
+
+// The same frames at the game's pace, one every 11 ms: the workers are asleep when a
+// frame comes, as in play. Only the frame is timed. This is where the break-even is read.
+void BM_BrushAreaPaced(benchmark::State& state) {
+    const float radius = static_cast<float>(state.range(0));
+    const int bands = static_cast<int>(state.range(1));
+    const int side = std::max(512, static_cast<int>(8 * radius));
+    const float length = radius;
+    std::vector<uint8_t> px = Filled(side, side, Rgba8Px{200, 120, 40, 255});
+    const float x = side / 2.0f - length / 2, y = side / 2.0f;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(11));
+        auto t0 = std::chrono::steady_clock::now();
+        erase::BrushRect r = erase::HandleSetPixelBands(px.data(), Rgba8Px{1, 2, 3, 255}, x, y, x + length, y,
+                                                        side, side, radius, true, bands);
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(r);
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["pixels"] = double(erase::BrushFramePixels(x, y, x + length, y, side, side, radius));
+}
+BENCHMARK(BM_BrushAreaPaced)
+    ->ArgsProduct({{20, 40, 80, 120, 160, 240, 320}, {1, 2, 4}})
+    ->UseManualTime()
+    ->Iterations(60);
+
+// The game's pace: one 40-pixel segment at R = 40 (the levels' brush) every 11 ms, as
+// the mask runs it. Between frames the workers go to sleep, as they do in play; only the
+// frame itself is timed (manual time), so this is what a player's frame pays.
+void BM_BrushSegmentPaced(benchmark::State& state) {
+    const std::vector<uint8_t> pristine = Filled(kBrushTexture, kBrushTexture, Rgba8Px{200, 120, 40, 255});
+    std::vector<uint8_t> px = pristine;
+    constexpr float kGameRadius = 40.0f;
+    float x = kGameRadius, y = kGameRadius;
+    const bool viaWorker = state.range(0) != 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(11));
+        auto t0 = std::chrono::steady_clock::now();
+        erase::BrushRect r;
+        if (viaWorker)  // how the mask ran every frame before: handed to a worker and waited for
+            eng::runJob([&] {
+                r = erase::HandleSetPixel(px.data(), kErasedMarker, x, y, x + kSegment, y, kBrushTexture,
+                                          kBrushTexture, kGameRadius, false);
+            });
+        else
+            r = erase::HandleSetPixelJob(px.data(), kErasedMarker, x, y, x + kSegment, y, kBrushTexture,
+                                         kBrushTexture, kGameRadius, false);
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(r);
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        x += kSegment;
+        if (x + kSegment > kBrushTexture - kGameRadius) {
+            x = kGameRadius;
+            y += 2 * kGameRadius + 1;
+            if (y > kBrushTexture - kGameRadius) {
+                px = pristine;
+                y = kGameRadius;
+            }
+        }
+    }
+}
+BENCHMARK(BM_BrushSegmentPaced)->ArgName("viaWorker")->Arg(0)->Arg(1)->UseManualTime()->Iterations(300);
 
 void BM_BrushTap(benchmark::State& state) { BrushFrames(state, 0); }
 BENCHMARK(BM_BrushTap);

@@ -1,6 +1,7 @@
 // The erase mask on real sprites, driven through the pointer, and the texture checks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "engine/core/scene.h"

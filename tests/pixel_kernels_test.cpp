@@ -264,6 +264,72 @@ TEST(Brush, MatchesTheStepByStepBrushOnRandomStrokes) {
     }
 }
 
+TEST(Brush, BandsOnTheJobThreadsPaintWhatTheCallingThreadPaints) {
+    // The same random strokes (and edge cases) painted whole on this thread, in bands of
+    // rows side by side, and by the mask's own choice: same pixels, same rectangle.
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> px(-60, 260), py(-60, 200);
+    std::uniform_real_distribution<float> radius(0.3f, 60.0f);
+    struct Stroke {
+        float sx, sy, ex, ey, r;
+    };
+    std::vector<Stroke> strokes = {
+        {100, 70, 100, 70, 55},          {-0.5f, 30, -0.5f, 80, 4},   {60, -0.75f, 140, -0.75f, 3.5f},
+        {-3.7f, 20.2f, 180.6f, 139.5f, 9.5f}, {50, 40, 100000, 60, 20}, {100, -500, 100, 700, 30},
+        {5, 5, 5, 5, 400},  // a brush bigger than the texture: over the break-even
+    };
+    for (int trial = 0; trial < 150; ++trial) {
+        Stroke st{float(px(rng)), float(py(rng)), float(px(rng)), float(py(rng)), radius(rng)};
+        if (trial % 7 == 0) { st.sx += 0.37f; st.ey -= 0.61f; }
+        strokes.push_back(st);
+    }
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        const Stroke& st = strokes[i];
+        const bool paint = i % 3 == 0;
+        const Rgba8Px colour = paint ? kRed : kErasedMarker;
+        SCOPED_TRACE(testing::Message() << "stroke " << i << ": " << st.sx << "," << st.sy << " -> " << st.ex << ","
+                                        << st.ey << " r " << st.r << (paint ? " paint" : " erase"));
+        Texture base(203, 141);
+        for (int y = 0; y < base.h; ++y)
+            for (int x = 0; x < base.w; ++x)
+                if ((x * 7 + y * 3) % 5 == 0) base.set(x, y, Rgba8Px{1, 2, 3, 0});
+        Texture whole = base;
+        const BrushRect expected = whole.brush(st.sx, st.sy, st.ex, st.ey, st.r, paint, colour);
+        for (int bands : {2, 3, 7, 64}) {
+            SCOPED_TRACE(testing::Message() << bands << " bands");
+            Texture banded = base;
+            BrushRect got = erase::HandleSetPixelBands(banded.px.data(), colour, st.sx, st.sy, st.ex, st.ey, banded.w,
+                                                       banded.h, st.r, paint, bands);
+            ASSERT_EQ(banded.px, whole.px);
+            ASSERT_EQ(std::vector<int>({got.x0, got.y0, got.x1, got.y1}),
+                      std::vector<int>({expected.x0, expected.y0, expected.x1, expected.y1}));
+        }
+        Texture chosen = base;
+        erase::HandleSetPixelJob(chosen.px.data(), colour, st.sx, st.sy, st.ex, st.ey, chosen.w, chosen.h, st.r, paint);
+        ASSERT_EQ(chosen.px, whole.px);
+    }
+    // A brush big enough for the workers, on a texture that holds it, through the mask's
+    // choice; the levels' brush (R = 40, a 40-pixel move) stays on the calling thread.
+    for (bool paint : {false, true}) {
+        SCOPED_TRACE(paint ? "big brush, paint" : "big brush, erase");
+        Texture base(640, 480);
+        for (int y = 0; y < base.h; ++y)
+            for (int x = 0; x < base.w; ++x)
+                if ((x * 5 + y * 11) % 7 == 0) base.set(x, y, Rgba8Px{1, 2, 3, 0});
+        ASSERT_GE(erase::BrushFramePixels(200.5f, 150, 430, 333.25f, base.w, base.h, 150),
+                  erase::kBrushPixelsForWorkers);
+        Texture whole = base, chosen = base;
+        const Rgba8Px colour = paint ? kRed : kErasedMarker;
+        BrushRect expected = whole.brush(200.5f, 150, 430, 333.25f, 150, paint, colour);
+        BrushRect got = erase::HandleSetPixelJob(chosen.px.data(), colour, 200.5f, 150, 430, 333.25f, chosen.w,
+                                                 chosen.h, 150, paint);
+        ASSERT_EQ(chosen.px, whole.px);
+        EXPECT_EQ(std::vector<int>({got.x0, got.y0, got.x1, got.y1}),
+                  std::vector<int>({expected.x0, expected.y0, expected.x1, expected.y1}));
+    }
+    EXPECT_LT(erase::BrushFramePixels(100, 100, 140, 100, 1024, 1024, 40), erase::kBrushPixelsForWorkers);
+}
+
 TEST(Brush, OffGridPointsAtTheEdgesMatchTheStepByStepBrush) {
     // Truncation toward zero folds -0.x onto row and column 0: a cap or run
     // that crosses an edge from an off-grid point must do the same.

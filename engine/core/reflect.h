@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// Only a reference to a json value is passed here: the full header is for those who read it.
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/draw/image.h"
 #include "engine/core/math.h"

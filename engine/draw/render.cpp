@@ -23,6 +23,9 @@ struct RenderServer::DeviceTexture {
     int w = 0, h = 0;
     Rect pending;  // texture pixels changed since the last upload
     uint64_t lastFrame = 0;
+    // Every pixel's alpha is 255: it may be copied without blending. Found when the copy is
+    // made; a later upload can only clear it, so an erased-then-restored texture blends.
+    bool opaque = false;
     ~DeviceTexture() { if (tex) SDL_DestroyTexture(tex); }
 };
 
@@ -35,8 +38,23 @@ struct RenderServer::Edited {
 };
 
 struct RenderServer::Source {
-    SDL_Texture* tex = nullptr;
+    std::shared_ptr<Texture> tex;
     SDL_Rect rect{0, 0, 0, 0};
+};
+
+// Copies of a texture with a tint multiplied in. The software renderer blends a modulated
+// texture about six times slower than a plain one (7.5 against 1.2 ms for a 660 x 720
+// panel), so a tint that holds still is applied once, not every frame.
+struct RenderServer::Tinted {
+    struct Copy {
+        uint32_t tint = 0;       // r, g, b, a bytes
+        uint64_t revision = 0;   // of the source when the copy was made
+        bool stale = true;       // `out` holds another tint's pixels
+        std::shared_ptr<Texture> out;
+        uint64_t lastFrame = 0;
+    };
+    std::weak_ptr<Texture> source;
+    std::vector<Copy> copies;  // a few tints per texture; a tween's stale ones are reused
 };
 
 void RenderServer::Rect::add(const Rect& r) {
@@ -46,6 +64,19 @@ void RenderServer::Rect::add(const Rect& r) {
 }
 
 namespace {
+
+// Tints kept per texture: the greyed and pressed looks of a button, a panel colour or two.
+constexpr size_t kTintsPerTexture = 4;
+
+bool allOpaque(const Image& img, int x0, int y0, int x1, int y1) {
+    const uint8_t* px = img.data();
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = px + (size_t(y) * img.width + x0) * 4 + 3;
+        for (int x = x0; x < x1; ++x, row += 4)
+            if (*row != 255) return false;
+    }
+    return true;
+}
 
 constexpr uint64_t kSweepEvery = 120;   // frames between cache sweeps
 constexpr uint64_t kKeepUnused = 240;   // frames a device texture or held art survives unused
@@ -102,6 +133,7 @@ std::unique_ptr<RenderServer> RenderServer::createForRenderer(SDL_Renderer* rend
 
 RenderServer::~RenderServer() {
     edited_.clear();
+    tinted_.clear();
     held_.clear();
     textures_.clear();
     if (target_) SDL_DestroyTexture(target_);
@@ -157,7 +189,8 @@ void RenderServer::takeDirty(Texture& tex) {
 }
 
 // The device copy of a texture, brought up to date: only the changed rectangle is sent.
-SDL_Texture* RenderServer::deviceTexture(const std::shared_ptr<Texture>& tex) {
+SDL_Texture* RenderServer::deviceTexture(const std::shared_ptr<Texture>& tex, bool* opaque) {
+    if (opaque) *opaque = false;
     if (!tex || tex->width() <= 0 || tex->height() <= 0) return nullptr;
     takeDirty(*tex);
     auto& slot = textures_[tex->id];
@@ -171,10 +204,13 @@ SDL_Texture* RenderServer::deviceTexture(const std::shared_ptr<Texture>& tex) {
         if (!slot->tex) return nullptr;
         SDL_SetTextureBlendMode(slot->tex, SDL_BLENDMODE_BLEND);
         slot->pending = {0, 0, tex->width(), tex->height()};
+        slot->opaque = true;
     }
     slot->lastFrame = frame_;
     Rect r = slot->pending;
     slot->pending = {};
+    if (!r.empty() && slot->opaque) slot->opaque = allOpaque(tex->image, r.x0, r.y0, r.x1, r.y1);
+    if (opaque) *opaque = slot->opaque;
     if (r.empty()) return slot->tex;
     // Our rows run bottom-up, the device's top-down: texture row y is device row h-1-y.
     const int H = tex->height(), W = tex->width();
@@ -204,6 +240,13 @@ void RenderServer::sweep() {
     for (auto it = edited_.begin(); it != edited_.end();)
         it = it->second->working.expired() || frame_ - it->second->lastFrame > kKeepUnused ? edited_.erase(it)
                                                                                              : std::next(it);
+    for (auto it = tinted_.begin(); it != tinted_.end();) {
+        auto& copies = it->second->copies;
+        copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                    [&](const Tinted::Copy& c) { return frame_ - c.lastFrame > kKeepUnused; }),
+                     copies.end());
+        it = it->second->source.expired() || copies.empty() ? tinted_.erase(it) : std::next(it);
+    }
     for (auto it = textures_.begin(); it != textures_.end();)
         it = it->second->source.expired() || frame_ - it->second->lastFrame > kKeepUnused ? textures_.erase(it)
                                                                                            : std::next(it);
@@ -238,7 +281,7 @@ SDL_Rect sourceOf(const Sprite& s, float kx = 1, float ky = 1) {
 // What to draw a sprite with when it is shown `drawScale` times its pixels: its own texture,
 // or the art it came from drawn at least that fine.
 RenderServer::Source RenderServer::spriteSource(const Sprite& s, float drawScale) {
-    auto plain = [&] { return Source{deviceTexture(s.texture), sourceOf(s)}; };
+    auto plain = [&] { return Source{s.texture, sourceOf(s)}; };
     float scale = ArtRoom::rasterScale(drawScale);
     if (!s.art || scale <= 1) return plain();
     ArtRoom& room = ArtRoom::shared();
@@ -249,7 +292,7 @@ RenderServer::Source RenderServer::spriteSource(const Sprite& s, float drawScale
     auto fine = hold(room.art(*s.art, scale));
     if (!fine || (fine->width() <= s.texture->width() && fine->height() <= s.texture->height())) return plain();
     float kx = float(fine->width()) / s.texture->width(), ky = float(fine->height()) / s.texture->height();
-    return {deviceTexture(fine), sourceOf(s, kx, ky)};
+    return {fine, sourceOf(s, kx, ky)};
 }
 
 // The fine art with the edits of the sprite's own texture on it, redone where they changed.
@@ -257,7 +300,7 @@ RenderServer::Source RenderServer::editedSource(const Sprite& s, const std::shar
                                                 float scale) {
     auto fine = hold(ArtRoom::shared().art(*s.art, scale));
     if (!fine || (fine->width() <= s.texture->width() && fine->height() <= s.texture->height()))
-        return {deviceTexture(s.texture), sourceOf(s)};
+        return {s.texture, sourceOf(s)};
     Texture& work = *s.texture;
     auto& e = edited_[work.id];
     if (!e) e = std::make_unique<Edited>();
@@ -277,7 +320,52 @@ RenderServer::Source RenderServer::editedSource(const Sprite& s, const std::shar
         e->out->uploadRegion(int(int64_t(r.x0) * FW / W) - 1, int(int64_t(r.y0) * FH / H) - 1,
                              int(int64_t(r.x1) * FW / W) + 2, int(int64_t(r.y1) * FH / H) + 2);
     }
-    return {deviceTexture(e->out), sourceOf(s, float(FW) / W, float(FH) / H)};
+    return {e->out, sourceOf(s, float(FW) / W, float(FH) / H)};
+}
+
+// The texture to copy for `tex` drawn with `tint`: the texture itself, or a copy with the
+// tint multiplied in (the same integer product the renderer's modulation takes), after
+// which `tint` is white.
+std::shared_ptr<Texture> RenderServer::withTint(const std::shared_ptr<Texture>& tex, Color& tint) {
+    if (!tex || tex->width() <= 0 || tex->height() <= 0) return tex;
+    const uint8_t m[4] = {byte(tint.r), byte(tint.g), byte(tint.b), byte(tint.a)};
+    if ((m[0] & m[1] & m[2] & m[3]) == 255 || m[3] == 0) return tex;
+    const uint32_t key = uint32_t(m[0]) | uint32_t(m[1]) << 8 | uint32_t(m[2]) << 16 | uint32_t(m[3]) << 24;
+    auto& set = tinted_[tex->id];
+    if (!set || set->source.lock() != tex) {
+        set = std::make_unique<Tinted>();
+        set->source = tex;
+    }
+    Tinted::Copy* copy = nullptr;
+    for (auto& c : set->copies)
+        if (c.tint == key) copy = &c;
+    if (!copy) {
+        if (set->copies.size() < kTintsPerTexture) set->copies.emplace_back();
+        else  // the least recently drawn gives way
+            for (auto& c : set->copies)
+                if (!copy || c.lastFrame < copy->lastFrame) copy = &c;
+        if (!copy) copy = &set->copies.back();
+        // A tint that changes every frame (a fade) refills the same copy, so its device
+        // texture is updated in place instead of a new one made each frame.
+        copy->tint = key;
+        copy->stale = true;
+    }
+    copy->lastFrame = frame_;
+    if (!copy->out || copy->stale || copy->revision != tex->revision || copy->out->width() != tex->width() ||
+        copy->out->height() != tex->height()) {
+        if (!copy->out || copy->out->width() != tex->width() || copy->out->height() != tex->height())
+            copy->out = std::make_shared<Texture>(tex->width(), tex->height());
+        const uint8_t* src = tex->pixels();
+        uint8_t* dst = copy->out->pixels();
+        const size_t n = size_t(tex->width()) * tex->height() * 4;
+        for (size_t i = 0; i < n; i += 4)
+            for (int c = 0; c < 4; ++c) dst[i + c] = static_cast<uint8_t>(src[i + c] * m[c] / 255);
+        copy->out->upload();
+        copy->revision = tex->revision;
+        copy->stale = false;
+    }
+    tint = {1, 1, 1, 1};
+    return copy->out;
 }
 
 namespace {
@@ -289,6 +377,7 @@ struct Painter {
     float s;          // frame pixels per logical pixel
     float ox, oy;     // the logical screen's top-left corner in the frame
     float height;     // logical pixels
+    RenderServer::FrameStats* stats;
 
     SDL_FPoint toRender(Vec2 p) const { return {ox + p.x * s, oy + (height - p.y) * s}; }
 
@@ -299,8 +388,10 @@ struct Painter {
         return std::max((br - bl).length() * s / w, (tl - bl).length() * s / h);
     }
 
-    // A textured quad given by three corners (bottom-left, bottom-right, top-left) in screen space.
-    void quad(SDL_Texture* t, const SDL_Rect& src, Vec2 bl, Vec2 br, Vec2 tl, Color tint, bool flipX) const {
+    // A textured quad given by three corners (bottom-left, bottom-right, top-left) in screen
+    // space. `opaque`: every texel's alpha is 255, so an upright opaque copy needs no blending.
+    void quad(SDL_Texture* t, bool opaque, const SDL_Rect& src, Vec2 bl, Vec2 br, Vec2 tl, Color tint,
+              bool flipX) const {
         if (!t || tint.a <= 0) return;
         Vec2 e1{(br.x - bl.x) * s, (br.y - bl.y) * s};
         Vec2 e2{(tl.x - bl.x) * s, (tl.y - bl.y) * s};
@@ -314,24 +405,33 @@ struct Painter {
         SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
         SDL_SetTextureColorMod(t, byte(tint.r), byte(tint.g), byte(tint.b));
         SDL_SetTextureAlphaMod(t, byte(tint.a));
-        if (std::fabs(angle) < 1e-4 && flip == 0) SDL_RenderCopyF(r, t, &src, &dst);
+        const bool upright = std::fabs(angle) < 1e-4 && flip == 0;
+        // Turned, the corners around the picture are transparent and must blend.
+        const bool blend = !(opaque && upright && byte(tint.a) == 255);
+        SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        ++stats->copies;
+        if (blend) ++stats->blended;
+        if (upright) SDL_RenderCopyF(r, t, &src, &dst);
         else SDL_RenderCopyExF(r, t, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
     }
 
     // An axis-aligned box (screen min/max) rotated by `degrees` about its centre.
-    void box(SDL_Texture* t, const SDL_Rect& src, Vec2 mn, Vec2 mx, float degrees, Color tint) const {
+    void box(SDL_Texture* t, bool opaque, const SDL_Rect& src, Vec2 mn, Vec2 mx, float degrees, Color tint) const {
         Vec2 c{(mn.x + mx.x) * 0.5f, (mn.y + mx.y) * 0.5f};
         float hw = (mx.x - mn.x) * 0.5f, hh = (mx.y - mn.y) * 0.5f;
         float cs = std::cos(degrees * kDegToRad), sn = std::sin(degrees * kDegToRad);
         auto at = [&](float x, float y) { return Vec2{c.x + x * cs - y * sn, c.y + x * sn + y * cs}; };
-        quad(t, src, at(-hw, -hh), at(hw, -hh), at(-hw, hh), tint, false);
+        quad(t, opaque, src, at(-hw, -hh), at(hw, -hh), at(-hw, hh), tint, false);
     }
 
     void fill(Vec2 mn, Vec2 mx, Color c) const {
         if (c.a <= 0) return;
         SDL_FPoint a = toRender({mn.x, mx.y}), b = toRender({mx.x, mn.y});
         SDL_FRect rc{a.x, a.y, b.x - a.x, b.y - a.y};
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        const bool blend = byte(c.a) < 255;
+        SDL_SetRenderDrawBlendMode(r, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        ++stats->fills;
+        if (blend) ++stats->blended;
         SDL_SetRenderDrawColor(r, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
         SDL_RenderFillRectF(r, &rc);
     }
@@ -339,8 +439,9 @@ struct Painter {
 
 SDL_Rect wholeOf(const Texture& t) { return {0, 0, t.width(), t.height()}; }
 
-Painter painterFor(SDL_Renderer* r, const RenderServer::Viewport& v, const Camera& cam) {
-    return {r, v.scale, v.x, v.y, cam.screenSize.y};
+Painter painterFor(SDL_Renderer* r, const RenderServer::Viewport& v, const Camera& cam,
+                   RenderServer::FrameStats* stats) {
+    return {r, v.scale, v.x, v.y, cam.screenSize.y, stats};
 }
 
 // The logical screen's rectangle in frame pixels, whole pixels inside it.
@@ -365,6 +466,7 @@ void RenderServer::draw(Scene& scene) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     view_ = viewport();
+    stats_ = {};
     SDL_Rect screen = viewportRect(view_, scene.camera);
     SDL_SetRenderDrawColor(renderer_, byte(background.r), byte(background.g), byte(background.b), 255);
     SDL_RenderFillRect(renderer_, &screen);
@@ -417,7 +519,7 @@ WidgetFrame widgetFrame(const Node& n, const Camera& cam, bool world) {
 
 void RenderServer::drawWorld(Scene& scene) {
     const Camera& cam = scene.camera;
-    Painter paint = painterFor(renderer_, view_, cam);
+    Painter paint = painterFor(renderer_, view_, cam, &stats_);
 
     struct Item { int order; int seq; SpriteRenderer* sr; ParticleEmitter* pe; Node* widget; };
     std::vector<Item> items;
@@ -451,8 +553,11 @@ void RenderServer::drawWorld(Scene& scene) {
             it.sr->worldCorners(c);
             Vec2 bl = cam.worldToScreen(c[0]).xy(), br = cam.worldToScreen(c[1]).xy(), tl = cam.worldToScreen(c[3]).xy();
             Source src = spriteSource(s, paint.shownScale(bl, br, tl, s.rectW, s.rectH));
-            if (!src.tex) continue;
-            paint.quad(src.tex, src.rect, bl, br, tl, it.sr->color, it.sr->flipX);
+            Color tint = it.sr->color;
+            bool opaque = false;
+            SDL_Texture* t = deviceTexture(withTint(src.tex, tint), &opaque);
+            if (!t) continue;
+            paint.quad(t, opaque, src.rect, bl, br, tl, tint, it.sr->flipX);
         } else if (it.pe) {
             const Sprite& s = *it.pe->sprite;
             float longest = std::max({s.rectW, s.rectH, 1.0f});
@@ -460,14 +565,15 @@ void RenderServer::drawWorld(Scene& scene) {
             // One raster for the emitter, fine enough for its largest particle.
             float biggest = std::max(std::fabs(it.pe->startSize), std::fabs(it.pe->endSize)) * ppu * paint.s / longest;
             Source src = spriteSource(s, biggest);
-            SDL_Texture* t = src.tex;
+            // Each particle fades on its own: they keep the renderer's modulation.
+            SDL_Texture* t = deviceTexture(src.tex);
             if (!t) continue;
             for (auto& p : it.pe->particles) {
                 float u = p.life > 0 ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 1.0f;
                 float size = (it.pe->startSize + (it.pe->endSize - it.pe->startSize) * u) * ppu;
                 Vec2 ctr = cam.worldToScreen(p.pos).xy();
                 Vec2 half{size * s.rectW / longest * 0.5f, size * s.rectH / longest * 0.5f};
-                paint.box(t, src.rect, ctr - half, ctr + half, p.spin * p.age, {1, 1, 1, 1 - u});
+                paint.box(t, false, src.rect, ctr - half, ctr + half, p.spin * p.age, {1, 1, 1, 1 - u});
             }
         } else if (it.widget) {
             drawWidget(scene, *it.widget, true);
@@ -527,7 +633,7 @@ void RenderServer::drawUi(Scene& scene, int hidden) {
 
 void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
     const Camera& cam = scene.camera;
-    Painter paint = painterFor(renderer_, view_, cam);
+    Painter paint = painterFor(renderer_, view_, cam, &stats_);
     WidgetFrame f = widgetFrame(n, cam, world);
     Look look = lookOf(n);
 
@@ -539,7 +645,10 @@ void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
             Vec3 c[4];
             sr->worldCorners(c);
             Source src = spriteSource(s, paint.shownScale(c[0].xy(), c[1].xy(), c[3].xy(), s.rectW, s.rectH));
-            paint.quad(src.tex, src.rect, c[0].xy(), c[1].xy(), c[3].xy(), look.apply(sr->color), sr->flipX);
+            Color tint = look.apply(sr->color);
+            bool opaque = false;
+            SDL_Texture* t = deviceTexture(withTint(src.tex, tint), &opaque);
+            paint.quad(t, opaque, src.rect, c[0].xy(), c[1].xy(), c[3].xy(), tint, sr->flipX);
         }
 
     auto* field = n.get<InputField>();
@@ -567,9 +676,12 @@ void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
             st.outlineWidth = ow;
         }
         std::shared_ptr<Texture> tex = hold(ArtRoom::shared().shape("roundrect", w, h, st, r));
-        SDL_Texture* t = deviceTexture(tex);
+        if (!tex) return;
+        Color tint = outlined ? Color{1, 1, 1, 1} : fill;
+        bool opaque = false;
+        SDL_Texture* t = deviceTexture(withTint(tex, tint), &opaque);
         if (!t) return;
-        paint.box(t, wholeOf(*tex), f.mn, f.mx, f.rotation, outlined ? Color{1, 1, 1, 1} : fill);
+        paint.box(t, opaque, wholeOf(*tex), f.mn, f.mx, f.rotation, tint);
     };
 
     if (img) {
@@ -586,7 +698,10 @@ void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
             Vec2 half{sw * 0.5f, sh * 0.5f};
             float shown = s.rectW > 0 && s.rectH > 0 ? std::max(sw / s.rectW, sh / s.rectH) * paint.s : 1;
             Source src = spriteSource(s, shown);
-            paint.box(src.tex, src.rect, f.centre - half, f.centre + half, f.rotation, look.apply(img->color));
+            Color tint = look.apply(img->color);
+            bool opaque = false;
+            SDL_Texture* t = deviceTexture(withTint(src.tex, tint), &opaque);
+            paint.box(t, opaque, src.rect, f.centre - half, f.centre + half, f.rotation, tint);
         } else {
             panel(look.apply(img->color), img->cornerRadius * f.unit, look.apply(img->outline), img->outlineWidth * f.unit);
         }
@@ -617,7 +732,10 @@ void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
                                       TextStyle::Left)) {
                 float w = tex->width() / k * f.scale.x, h = tex->height() / k * f.scale.y;
                 Vec2 mn{f.mn.x + pad, f.centre.y - h * 0.5f};
-                paint.box(deviceTexture(tex), wholeOf(*tex), mn, {mn.x + w, mn.y + h}, 0, look.apply({1, 1, 1, 1}));
+                Color tint = look.apply({1, 1, 1, 1});
+                bool opaque = false;
+                SDL_Texture* t = deviceTexture(withTint(tex, tint), &opaque);
+                paint.box(t, opaque, wholeOf(*tex), mn, {mn.x + w, mn.y + h}, 0, tint);
                 if (!empty) right = mn.x + w;
             }
         }
@@ -638,7 +756,10 @@ void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
                                                    : f.centre.x - w * 0.5f;
             if (!f.hasRect) x = f.centre.x - w * 0.5f;
             Vec2 mn{x, f.centre.y - h * 0.5f};
-            paint.box(deviceTexture(tex), wholeOf(*tex), mn, {mn.x + w, mn.y + h}, f.rotation, look.apply({1, 1, 1, 1}));
+            Color tint = look.apply({1, 1, 1, 1});
+            bool opaque = false;
+            SDL_Texture* t = deviceTexture(withTint(tex, tint), &opaque);
+            paint.box(t, opaque, wholeOf(*tex), mn, {mn.x + w, mn.y + h}, f.rotation, tint);
         }
     }
 }

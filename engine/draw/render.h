@@ -66,6 +66,12 @@ public:
     // Bytes sent to the device for textures since creation (every dirty-rect upload counted).
     uint64_t uploadedBytes() const { return uploadedBytes_; }
     int textureCount() const { return static_cast<int>(textures_.size()); }
+    // What the last frame sent to the device: texture copies and rectangle fills, and how
+    // many of those blended (an opaque one overwrites what is under it).
+    struct FrameStats {
+        int copies = 0, fills = 0, blended = 0;
+    };
+    const FrameStats& lastFrameStats() const { return stats_; }
     // The frame's size in pixels.
     int width() const { return width_; }
     int height() const { return height_; }
@@ -75,6 +81,7 @@ private:
     struct DeviceTexture;
     struct Edited;
     struct Source;
+    struct Tinted;
     struct Rect {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool empty() const { return x0 >= x1 || y0 >= y1; }
@@ -82,7 +89,8 @@ private:
     };
     bool fitFrame();
     void takeDirty(Texture& tex);
-    SDL_Texture* deviceTexture(const std::shared_ptr<Texture>& tex);
+    SDL_Texture* deviceTexture(const std::shared_ptr<Texture>& tex, bool* opaque = nullptr);
+    std::shared_ptr<Texture> withTint(const std::shared_ptr<Texture>& tex, Color& tint);
     Source spriteSource(const Sprite& s, float drawScale);
     Source editedSource(const Sprite& s, const std::shared_ptr<Texture>& authored, float scale);
     void sweep();
@@ -107,6 +115,8 @@ private:
     uint64_t uploadedBytes_ = 0;
     std::unordered_map<uint64_t, std::unique_ptr<DeviceTexture>> textures_;
     std::unordered_map<uint64_t, std::unique_ptr<Edited>> edited_;
+    std::unordered_map<uint64_t, std::unique_ptr<Tinted>> tinted_;  // by source texture id
+    FrameStats stats_;
     // Art in use, held so the art room's budget never drops what is on screen.
     std::unordered_map<uint64_t, std::pair<std::shared_ptr<Texture>, uint64_t>> held_;
 };

@@ -9,6 +9,12 @@
 
 namespace eng {
 
+// A node tree from a scene file, copied into the scene on demand.
+struct Template {
+    nlohmann::json desc;  // one node
+    std::string file;
+};
+
 class Scene;
 class Node;
 struct Sprite;

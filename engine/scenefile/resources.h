@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// Nearly everything includes this through the runtime; the json parser stays out of it.
+#include <nlohmann/json_fwd.hpp>
 
 namespace eng {
 
-// A node tree from a scene file, copied into the scene on demand.
-struct Template {
-    nlohmann::json desc;  // one node
-    std::string file;
-};
+struct Template;  // engine/scenefile/loader.h
 
 // Content by resource path ("FileData/QuestionLevel", "TickIcon/TickWin/TickWin"), looked
 // up under the content roots in order. Paths are relative; ".." and absolute paths are refused.

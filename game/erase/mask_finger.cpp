@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/jobs.h"
 #include "engine/core/scene.h"
 #include "game/erase/pixel_kernels.h"
 
@@ -75,10 +74,8 @@ void MaskFinger::onUpdate() {
         int w = tempTexture->width(), h = tempTexture->height();
         const bool firstTouch = !strokeTouched_;
         if (firstTouch) erasedAtPress_ = erase::CountErased(pixels, w * h);
-        eng::runJob([&] {
-            touched = erase::HandleSetPixel(pixels, colorSet, startVector.x, startVector.y, endVector.x,
-                                            endVector.y, w, h, radiusSet, SetColor);
-        });
+        touched = erase::HandleSetPixelJob(pixels, colorSet, startVector.x, startVector.y, endVector.x, endVector.y,
+                                           w, h, radiusSet, SetColor);
         if (!touched.empty()) strokeTouched_ = true;
         startPos = endPos;
         // Only the rectangle the brush touched goes to the GPU.

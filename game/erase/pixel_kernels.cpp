@@ -67,28 +67,33 @@ int64_t FirstTrue(int64_t lo, int64_t hi, Pred pred) {
     return a;
 }
 
-// The i in [lo, hi] whose coordinate trunc(base + i) lands in [0, limit), as
-// [first, last]; empty when first > last. base + (float)i never decreases as i
-// grows, so the valid i form one run.
+// The i in [lo, hi] whose coordinate trunc(base + i) lands in [from, limit)
+// (0 <= from), as [first, last]; empty when first > last. base + (float)i never
+// decreases as i grows, so the valid i form one run.
 struct Range { int64_t first, last; };
-Range ClipOffsets(float base, int64_t lo, int64_t hi, int limit) {
+Range ClipOffsets(float base, int64_t lo, int64_t hi, int limit, int from = 0) {
     if (lo > hi) return {1, 0};
     const float lim = static_cast<float>(limit);
+    // trunc(v) >= 0 for v > -1; above 0, trunc(v) >= from exactly when v >= from.
+    const float start = static_cast<float>(from);
     auto at = [base](int64_t i) { return base + static_cast<float>(i); };
-    if (at(lo) > -1.0f && at(hi) < lim) return {lo, hi};
-    int64_t first = FirstTrue(lo, hi, [&](int64_t i) { return at(i) > -1.0f; });
+    auto inFrom = [&](float v) { return from == 0 ? v > -1.0f : v >= start; };
+    if (inFrom(at(lo)) && at(hi) < lim) return {lo, hi};
+    int64_t first = FirstTrue(lo, hi, [&](int64_t i) { return inFrom(at(i)); });
     int64_t end = FirstTrue(lo, hi, [&](int64_t i) { return at(i) >= lim; });
     return {first, end - 1};
 }
 
+// Writes only rows [rowBegin, rowEnd) of the texture, so bands of one stroke can be
+// painted side by side; every write puts the same colour, so bands never disagree.
 class Brush {
 public:
-    Brush(uint8_t* px, Rgba8Px color, int w, int h, bool paint)
-        : px_(px), color_(ToWord(color)), w_(w), h_(h), paint_(paint) {}
+    Brush(uint8_t* px, Rgba8Px color, int w, int h, bool paint, int rowBegin, int rowEnd)
+        : px_(px), color_(ToWord(color)), w_(w), h_(h), paint_(paint), rowBegin_(rowBegin), rowEnd_(rowEnd) {}
 
-    // Writes one pixel if it is inside; true if it was.
+    // Writes one pixel if it is inside the band; true if it was.
     bool put(int32_t x, int32_t y) {
-        if (x < 0 || x >= w_ || y < 0 || y >= h_) return false;
+        if (x < 0 || x >= w_ || y < rowBegin_ || y >= rowEnd_) return false;
         writeAt(px_ + 4 * (static_cast<size_t>(x) + static_cast<size_t>(w_) * static_cast<size_t>(y)));
         return true;
     }
@@ -121,6 +126,8 @@ public:
 
     int width() const { return w_; }
     int height() const { return h_; }
+    int rowBegin() const { return rowBegin_; }
+    int rowEnd() const { return rowEnd_; }
 
 private:
     void writeAt(uint8_t* p) {
@@ -131,6 +138,7 @@ private:
     uint32_t color_;
     int w_, h_;
     bool paint_;
+    int rowBegin_, rowEnd_;
     int32_t minX_ = INT32_MAX, maxX_ = INT32_MIN, minY_ = INT32_MAX, maxY_ = INT32_MIN;
 };
 
@@ -191,7 +199,7 @@ void PaintCap(Brush& brush, float cx, float cy, float radius, int64_t r0, const 
     if (-r0 > hiOff) return;
     // A whole-pixel centre (the usual case) makes each row one contiguous span.
     const bool wholeX = cx == std::floor(cx) && std::fabs(cx) < 4194304.0f && r0 < 4194304;
-    const Range rows = ClipOffsets(cy, -r0, hiOff, brush.height());
+    const Range rows = ClipOffsets(cy, -r0, hiOff, brush.rowEnd(), brush.rowBegin());
     for (int64_t dy = rows.first; dy <= rows.last; ++dy) {
         const int32_t half = disc ? disc->halfWidth[dy + r0] : DiscHalfWidth(dy, r0, radius);
         if (half < 0) continue;
@@ -200,7 +208,7 @@ void PaintCap(Brush& brush, float cx, float cy, float radius, int64_t r0, const 
         const Range cols = ClipOffsets(cx, lo, hi, brush.width());
         if (cols.first > cols.last) continue;
         const int32_t y = TruncToInt32(cy + static_cast<float>(dy));
-        if (y < 0 || y >= brush.height()) continue;
+        if (y < brush.rowBegin() || y >= brush.rowEnd()) continue;
         if (wholeX) {
             const int32_t base = static_cast<int32_t>(cx);
             const int32_t x0 = std::max<int32_t>(0, base + static_cast<int32_t>(cols.first));
@@ -237,14 +245,23 @@ int32_t TruncToInt32(float v) {
 
 BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
                          float endY, int widthSize, int heightSize, float radius, bool setColor) {
-    if (!currentPixel || widthSize <= 0 || heightSize <= 0) return {};
+    return HandleSetPixelRows(currentPixel, colorSet, startX, startY, endX, endY, widthSize, heightSize, radius,
+                              setColor, 0, heightSize);
+}
+
+BrushRect HandleSetPixelRows(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
+                             float endY, int widthSize, int heightSize, float radius, bool setColor, int rowBegin,
+                             int rowEnd) {
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, heightSize);
+    if (!currentPixel || widthSize <= 0 || heightSize <= 0 || rowBegin >= rowEnd) return {};
     // Points come from whole-pixel mapping and are always finite; a non-finite
     // point or radius would make the step loops endless, so it paints nothing.
     if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(endX) || !std::isfinite(endY) ||
         !std::isfinite(radius))
         return {};
 
-    Brush brush(currentPixel, colorSet, widthSize, heightSize, setColor);
+    Brush brush(currentPixel, colorSet, widthSize, heightSize, setColor, rowBegin, rowEnd);
 
     const float dx = endX - startX;
     const float dy = endY - startY;
@@ -303,7 +320,7 @@ BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, 
                     const int32_t m = TruncToInt32(mainAt(k));
                     if (m < 0 || m >= mainLimit) continue;
                     const float cross = lerp(crossStart, crossDelta, k);
-                    const Range run = ClipOffsets(cross, -L, L, crossLimit);
+                    const Range run = ClipOffsets(cross, -L, L, rowEnd, rowBegin);
                     if (run.first > run.last) continue;
                     block[count++] = {m, cross, run.first, run.last};
                     iLo = std::min(iLo, run.first);
@@ -328,7 +345,7 @@ BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, 
             // Each step is a horizontal run, already contiguous in memory.
             for (int64_t k = kFirst; k < kEnd; ++k) {
                 const int32_t y = TruncToInt32(mainAt(k));
-                if (y < 0 || y >= mainLimit) continue;
+                if (y < rowBegin || y >= rowEnd) continue;
                 const float cross = lerp(crossStart, crossDelta, k);
                 const Range run = ClipOffsets(cross, -L, L, crossLimit);
                 Extent xs;
@@ -349,6 +366,62 @@ BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, 
         if (endX != startX || endY != startY) PaintCap(brush, endX, endY, radius, r0, disc);
     }
     return brush.rect();
+}
+
+int64_t BrushFramePixels(float startX, float startY, float endX, float endY, int widthSize, int heightSize,
+                         float radius) {
+    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(endX) || !std::isfinite(endY) ||
+        !std::isfinite(radius) || widthSize <= 0 || heightSize <= 0)
+        return 0;
+    const double r = std::fabs(double(radius)) + 2;
+    auto span = [r](double a, double b, int limit) {
+        double lo = std::max(0.0, std::min(a, b) - r), hi = std::min(double(limit), std::max(a, b) + r);
+        return hi > lo ? hi - lo : 0.0;
+    };
+    return static_cast<int64_t>(span(startX, endX, widthSize) * span(startY, endY, heightSize));
+}
+
+BrushRect HandleSetPixelBands(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
+                              float endY, int widthSize, int heightSize, float radius, bool setColor, int bands) {
+    if (bands <= 1 || heightSize <= 1 || !std::isfinite(startY) || !std::isfinite(endY) || !std::isfinite(radius))
+        return HandleSetPixel(currentPixel, colorSet, startX, startY, endX, endY, widthSize, heightSize, radius,
+                              setColor);
+    // Split the rows the stroke can reach; the first band starts at row 0 and the last
+    // ends at the top, so a row outside the estimate still belongs to a band.
+    const double r = std::fabs(double(radius)) + 2;
+    const int y0 = static_cast<int>(std::clamp(std::floor(std::min(startY, endY) - r), 0.0, double(heightSize)));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(std::max(startY, endY) + r), double(y0), double(heightSize)));
+    bands = std::min(bands, std::max(1, y1 - y0));
+    std::vector<BrushRect> rects(static_cast<size_t>(bands));
+    eng::parallelFor(bands, 1, [&](int begin, int end) {
+        for (int b = begin; b < end; ++b) {
+            int from = b == 0 ? 0 : y0 + int(int64_t(y1 - y0) * b / bands);
+            int to = b == bands - 1 ? heightSize : y0 + int(int64_t(y1 - y0) * (b + 1) / bands);
+            rects[size_t(b)] = HandleSetPixelRows(currentPixel, colorSet, startX, startY, endX, endY, widthSize,
+                                                  heightSize, radius, setColor, from, to);
+        }
+    });
+    BrushRect all;
+    for (const BrushRect& r : rects) {
+        if (r.empty()) continue;
+        if (all.empty()) all = r;
+        else all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+    }
+    return all;
+}
+
+BrushRect HandleSetPixelJob(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
+                            float endY, int widthSize, int heightSize, float radius, bool setColor) {
+    const int64_t work = BrushFramePixels(startX, startY, endX, endY, widthSize, heightSize, radius);
+    // Handing a frame to sleeping workers costs more than a small frame itself: in play
+    // frames are 11 ms apart, long after the pool's spin has ended.
+    if (work < kBrushPixelsForWorkers)
+        return HandleSetPixel(currentPixel, colorSet, startX, startY, endX, endY, widthSize, heightSize, radius,
+                              setColor);
+    const int bands = static_cast<int>(
+        std::min<int64_t>(eng::jobConcurrency(), std::max<int64_t>(4, work / kBrushPixelsPerBand)));
+    return HandleSetPixelBands(currentPixel, colorSet, startX, startY, endX, endY, widthSize, heightSize, radius,
+                               setColor, bands);
 }
 
 namespace {

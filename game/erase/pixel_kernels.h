@@ -39,6 +39,36 @@ struct BrushRect {
 BrushRect HandleSetPixel(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
                          float endY, int widthSize, int heightSize, float radius, bool setColor);
 
+// The same frame, writing only texture rows [rowBegin, rowEnd): the pixels and rectangle
+// HandleSetPixel gives, restricted to those rows.
+BrushRect HandleSetPixelRows(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
+                             float endY, int widthSize, int heightSize, float radius, bool setColor, int rowBegin,
+                             int rowEnd);
+
+// The same frame split into `bands` bands of rows painted side by side on the job
+// threads; 1 or less paints on the calling thread. Same pixels, same rectangle.
+BrushRect HandleSetPixelBands(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
+                              float endY, int widthSize, int heightSize, float radius, bool setColor, int bands);
+
+// Pixels under a brush frame's bounding box (clipped to the texture): what it costs.
+int64_t BrushFramePixels(float startX, float startY, float endX, float endY, int widthSize, int heightSize,
+                         float radius);
+
+// Brush frames smaller than this (BrushFramePixels) run on the calling thread. At the
+// game's pace (bench BM_BrushAreaPaced: a frame every 11 ms, workers asleep when it
+// comes; 15-core KVM guest shared with builds, load 12) one thread took 24 us for 10 k
+// pixels (the levels' R = 40), 189 us for 89 k and 338 us for 157 k; four bands took 126,
+// 186 and 217 us. At load 22 four bands still lost at 157 k (510 against 344 us). Waking
+// the workers costs 50-100 us or more, so they pay from about 100-150 k pixels (R ~ 150).
+constexpr int64_t kBrushPixelsForWorkers = 150000;
+// Pixels per band above that (at least four bands, at most one per job thread).
+constexpr int64_t kBrushPixelsPerBand = 40000;
+
+// A brush frame as the mask runs it: on the calling thread unless it is big enough
+// (kBrushPixelsForWorkers) that bands on the job threads finish sooner.
+BrushRect HandleSetPixelJob(uint8_t* currentPixel, Rgba8Px colorSet, float startX, float startY, float endX,
+                            float endY, int widthSize, int heightSize, float radius, bool setColor);
+
 // Pixels exactly equal to kErasedMarker.
 int CountErased(const uint8_t* px, int pixelCount);
 // Pixels with alpha != 0.
