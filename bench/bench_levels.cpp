@@ -6,9 +6,9 @@
 //
 //   build/bench_levels [--size WxH] [--only STEM] [--frames-csv DIR]
 //
-// Prints a Markdown table: per level the update and draw p50 / p99 (ms), the worst frame
-// (update + draw) and the frame that brought the level up after its button was pressed;
-// levels whose update + draw p99 goes over the 90 fps budget are marked.
+// Prints a Markdown table: per level the update and draw p50 / p99 (ms) and the worst frame
+// (update + draw) while its solution plays, and the frame that brought the level up after its
+// button was pressed; levels whose update + draw p99 goes over the 90 fps budget are marked.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,9 +65,9 @@ struct Samples {
 // of the previous hook to this one), then the frame is drawn if a window would draw it.
 class FrameTimer {
 public:
-    FrameTimer(eng::Runtime& rt, int w, int h) : rt_(rt), render_(eng::RenderServer::createHeadless(w, h)) {
-        mark_ = Clock::now();
-    }
+    // One renderer for the whole run, as a game session has one window: what it has uploaded
+    // for one level (the dialogs, the bars) it still has for the next.
+    FrameTimer(eng::Runtime& rt, int w, int h) : rt_(rt), render_(shared(w, h)) { mark_ = Clock::now(); }
     bool ok() const { return render_ != nullptr; }
     void restart() { mark_ = Clock::now(); }
     // Called after each step.
@@ -89,8 +89,12 @@ public:
     double last = 0;
 
 private:
+    static eng::RenderServer* shared(int w, int h) {
+        static std::unique_ptr<eng::RenderServer> render = eng::RenderServer::createHeadless(w, h);
+        return render.get();
+    }
     eng::Runtime& rt_;
-    std::unique_ptr<eng::RenderServer> render_;
+    eng::RenderServer* render_;
     eng::StillFrames still_;
     Clock::time_point mark_;
 };
@@ -146,12 +150,15 @@ Result benchLevel(int index, const std::string& path, int w, int h) {
     const size_t before = timer.samples.frame.size();
     auto r = play(json::array({{{"press", button}}}));
     if (r.exitCode != 0) return res.why = "press: " + r.message, res;
-    for (size_t i = before; i < timer.samples.frame.size(); ++i)
-        if (timer.samples.frame[i] > timer.samples.entry) {
-            timer.samples.entry = timer.samples.frame[i];
-            timer.samples.entryUpdate = timer.samples.updateAll[i];
-            timer.samples.entryDraw = timer.samples.drawAll[i];
+    Samples entry = std::move(timer.samples);
+    timer.samples = {};
+    for (size_t i = before; i < entry.frame.size(); ++i)
+        if (entry.frame[i] > timer.samples.entry) {
+            timer.samples.entry = entry.frame[i];
+            timer.samples.entryUpdate = entry.updateAll[i];
+            timer.samples.entryDraw = entry.drawAll[i];
         }
+    // The table's percentiles are the solution's frames; the entry frame has its own column.
     r = play(solution);
     if (r.exitCode != 0) return res.why = "solution: " + r.message, res;
     res.ok = true;
