@@ -82,6 +82,7 @@ public:
 
     void onTriggerEnter(eng::Node* /*other*/) override { isCheck = true; }
     void onTriggerExit(eng::Node* /*other*/) override { isCheck = false; }
+    void reflect(eng::FieldVisitor& v) override { v.field("isCheck", isCheck); }
 };
 
 ENG_REGISTER(Level70);
