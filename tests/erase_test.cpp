@@ -1,6 +1,8 @@
 // The erase mask on real sprites, driven through the pointer, and the texture checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -189,6 +191,62 @@ TEST_F(EraseFixture, StrokeSegmentsFollowThePointer) {
         EXPECT_EQ(run, 41) << x;
     }
     EXPECT_FALSE(erasedAt(mf, 200, 60));
+}
+
+// A fast slanted flick, one big move a frame, or several moves queued into each frame: the
+// paint is one unbroken band as wide as the brush all the way from press to release.
+TEST_F(EraseFixture, FastAndQueuedStrokesLeaveNoGaps) {
+    struct Case {
+        int movesPerFrame;
+        float stepPixels;  // texture pixels between successive moves
+    };
+    const Case cases[] = {{1, 90}, {1, 160}, {4, 25}, {4, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.movesPerFrame << " moves a frame, " << c.stepPixels << " px apart");
+        Scene sc;
+        sc.log.setEcho(false);
+        Vec3 corner{-2, -2, 0};
+        Node* n = sc.createNode("canvas");
+        auto* sr = n->add<SpriteRenderer>();
+        sr->sprite = Sprite::fromTexture(std::make_shared<Texture>(Image(400, 400, Rgba8{255, 255, 255, 255})), {0, 0}, 100);
+        n->setLocalPosition(corner);
+        auto* mf = n->add<MaskFinger>();
+        mf->SetColor = true;
+        mf->MakeOverMask = true;
+        mf->choseColorSet = {0.1f, 0.2f, 0.8f, 1};
+        sc.awaken(n);
+        auto at = [&](float px, float py) {
+            Vec3 sp = sc.camera.worldToScreen({corner.x + px / 100.0f, corner.y + py / 100.0f, 0});
+            return Vec2{sp.x, sp.y};
+        };
+        // Along the diagonal from (40, 60) to (360, 330).
+        const float x0 = 40, y0 = 60, x1 = 360, y1 = 330;
+        const float len = std::hypot(x1 - x0, y1 - y0);
+        sc.input.pointerDown(at(x0, y0));
+        sc.step(1.0 / 90);
+        int queued = 0;
+        for (float d = c.stepPixels;; d += c.stepPixels) {
+            const float u = std::min(1.0f, d / len);
+            sc.input.pointerMove(at(x0 + (x1 - x0) * u, y0 + (y1 - y0) * u));
+            if (++queued == c.movesPerFrame) {
+                sc.step(1.0 / 90);
+                queued = 0;
+            }
+            if (u >= 1) break;
+        }
+        sc.input.pointerUp(at(x1, y1));
+        for (int i = 0; i < 3; ++i) sc.step(1.0 / 90);
+        int holes = 0;
+        const double R = mf->radiusSet;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const double u = std::clamp(((x - x0) * (x1 - x0) + (y - y0) * (y1 - y0)) / double(len * len), 0.0, 1.0);
+                const double d = std::hypot(x - (x0 + u * (x1 - x0)), y - (y0 + u * (y1 - y0)));
+                // One screen pixel of mapping slack at the band's edge.
+                if (d < R - 2 && pixelAt(mf, x, y).a == 0) ++holes;
+            }
+        EXPECT_EQ(holes, 0);
+    }
 }
 
 TEST_F(EraseFixture, MappingOfAZeroSizeSpriteIsOutsideEveryTexture) {

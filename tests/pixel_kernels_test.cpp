@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -82,6 +83,16 @@ void ReferenceBrush(Texture& t, Rgba8Px color, float sx, float sy, float ex, flo
             else write(erase::TruncToInt32(px + static_cast<float>(i)), erase::TruncToInt32(py));
         }
     }
+    // The sides: every pixel nearer than R to the segment, tested one by one.
+    if (n > 0 && R > 0) {
+        const double ddx = dx, ddy = dy, len2 = ddx * ddx + ddy * ddy, reach = R * std::sqrt(len2);
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x) {
+                const double px = x - double(sx), py = y - double(sy);
+                const double dot = ddx * px + ddy * py;
+                if (std::fabs(ddx * py - ddy * px) < reach && dot >= 0 && dot <= len2) write(x, y);
+            }
+    }
     int r0 = static_cast<int>(nearest(R));
     for (int ox = -r0; static_cast<float>(ox) < R; ++ox)
         for (int oy = -r0; static_cast<float>(oy) < R; ++oy)
@@ -147,6 +158,42 @@ TEST(Brush, VerticalStrokeIsABandWithDiscEnds) {
     for (int y = 81; y <= 200; ++y)
         for (int x = 80; x <= 120; ++x) expected.insert({x, y});
     EXPECT_EQ(changed, expected);
+}
+
+// A pen stroke: however slanted and however long one frame's move, the band is as wide as
+// the caps, so a fast flick never shows as a string of separate discs.
+TEST(Brush, SlantedStrokesAreAsWideAsTheirCaps) {
+    struct Case {
+        float sx, sy, ex, ey;
+    };
+    const Case cases[] = {
+        {40, 40, 260, 260},  // 45 degrees
+        {40, 60, 260, 200},  // about 32 degrees, the step runs vertical
+        {60, 30, 200, 270},  // about 60 degrees, the step runs horizontal
+        {260, 40, 40, 250},  // about 136 degrees, backwards
+        {30, 150, 280, 120}, // almost flat
+    };
+    const float R = 20;
+    for (const Case& c : cases) {
+        for (bool paint : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " -> " << c.ex << "," << c.ey << " paint " << paint);
+            Texture t(300, 300), before = t;
+            t.brush(c.sx, c.sy, c.ex, c.ey, R, paint, kRed);
+            const double dx = c.ex - c.sx, dy = c.ey - c.sy, len = std::sqrt(dx * dx + dy * dy);
+            int holes = 0, strays = 0;
+            for (int y = 0; y < t.h; ++y)
+                for (int x = 0; x < t.w; ++x) {
+                    // Distance from the pixel to the segment.
+                    const double u = std::clamp(((x - c.sx) * dx + (y - c.sy) * dy) / (len * len), 0.0, 1.0);
+                    const double d = std::hypot(x - (c.sx + u * dx), y - (c.sy + u * dy));
+                    const bool changed = !(t.at(x, y) == before.at(x, y));
+                    if (d < R - 1 && !changed) ++holes;
+                    if (d > R + 1.5 && changed) ++strays;
+                }
+            EXPECT_EQ(holes, 0) << "pixels inside the stroke left unpainted";
+            EXPECT_EQ(strays, 0) << "pixels painted well outside the stroke";
+        }
+    }
 }
 
 TEST(Brush, BandAndDiscFollowHalfToEvenRounding) {

@@ -227,6 +227,49 @@ void PaintCap(Brush& brush, float cx, float cy, float radius, int64_t r0, const 
     }
 }
 
+// The sides of the stroke: every pixel nearer than R to the segment between the
+// caps. The step runs alone leave a band only R cos^2 of the angle wide on a
+// slanted stroke, so a fast diagonal flick showed as a string of beads.
+void PaintSides(Brush& brush, double sx, double sy, double ex, double ey, double radius) {
+    const double dx = ex - sx, dy = ey - sy;
+    const double len2 = dx * dx + dy * dy;
+    if (!(len2 > 0.0) || !(radius > 0.0)) return;
+    const double reach = radius * std::sqrt(len2);  // |cross| below this is inside the band
+    auto inside = [&](int64_t x, int64_t y) {
+        const double px = static_cast<double>(x) - sx, py = static_cast<double>(y) - sy;
+        const double cross = dx * py - dy * px, dot = dx * px + dy * py;
+        return std::fabs(cross) < reach && dot >= 0.0 && dot <= len2;
+    };
+    const double yLo = std::max(0.0, std::floor(std::min(sy, ey) - radius));
+    const double yHi = std::min(static_cast<double>(brush.height() - 1), std::ceil(std::max(sy, ey) + radius));
+    const double wLast = static_cast<double>(brush.width() - 1);
+    for (double yy = yLo; yy <= yHi; yy += 1.0) {
+        const int64_t y = static_cast<int64_t>(yy);
+        const double py = yy - sy;
+        // The row meets the band in one run of x (the band is convex): bound it from
+        // the two conditions, then settle the ends on the exact test.
+        double lo = -1e18, hi = 1e18;
+        auto between = [&](double a, double b) {
+            lo = std::max(lo, std::min(a, b));
+            hi = std::min(hi, std::max(a, b));
+        };
+        if (dy != 0.0) between(sx + (dx * py - reach) / dy, sx + (dx * py + reach) / dy);
+        else if (!(std::fabs(dx * py) < reach)) continue;
+        if (dx != 0.0) between(sx - dy * py / dx, sx + (len2 - dy * py) / dx);
+        else if (!(dy * py >= 0.0 && dy * py <= len2)) continue;
+        lo = std::max(0.0, std::floor(lo) - 1.0);
+        hi = std::min(wLast, std::ceil(hi) + 1.0);
+        if (lo > hi) continue;
+        int64_t x0 = static_cast<int64_t>(lo), x1 = static_cast<int64_t>(hi);
+        while (x0 <= x1 && !inside(x0, y)) ++x0;
+        while (x1 >= x0 && !inside(x1, y)) --x1;
+        if (x0 > x1) continue;
+        brush.putRow(static_cast<int32_t>(x0), static_cast<int32_t>(x1), static_cast<int32_t>(y));
+        brush.touch(static_cast<int32_t>(x0), static_cast<int32_t>(x1), static_cast<int32_t>(y),
+                    static_cast<int32_t>(y));
+    }
+}
+
 }  // namespace
 
 Rgba8Px ConvertColor(float r, float g, float b, float a) {
@@ -357,6 +400,8 @@ BrushRect HandleSetPixelRows(uint8_t* currentPixel, Rgba8Px colorSet, float star
             }
         }
     }
+
+    if (steps > 0 && radius > 0.0f) PaintSides(brush, startX, startY, endX, endY, radius);
 
     const int64_t r0 = WholeToInt64(RoundHalfEven(radius));
     if (r0 >= 0 && radius > 0.0f) {
