@@ -121,8 +121,10 @@ public:
         auto* fx = node()->get<eng::ParticleEmitter>();
         eng::Input& in = scene().input;
         const eng::Vec3 at = node()->position();
-        if (!fx || in.pointerWentDown() || !in.pointerHeld()) {
+        // The first held frame only marks where the streak starts.
+        if (!fx || !in.pointerHeld() || in.pointerWentDown() || !armed_) {
             last_ = at;
+            armed_ = fx && in.pointerHeld();
             return;
         }
         const eng::Vec3 d = at - last_;
@@ -141,6 +143,7 @@ public:
 
 private:
     eng::Vec3 last_{0, 0, 0};
+    bool armed_ = false;  // last_ is where the node stood in a held frame
 };
 
 ENG_REGISTER(Level79);
