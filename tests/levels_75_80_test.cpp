@@ -258,13 +258,13 @@ using Level79Slash = DrawingLevel;
 
 // A fast swipe from the bottom left to the top right in one frame: the line crosses a corner
 // of the zombie's collider, but none of the ten samples lands on it.
-const Vec3 kFastFrom{-2.6f, -4.0f, 0}, kFastTo{3.3f, 2.1f, 0};
+const Vec3 kFastFrom{-3.1f, -4.0f, 0}, kFastTo{3.3f, 2.0f, 0};
 
 TEST_F(Level79Slash, AFastSwipeThatJumpsOverHimBetweenSamplesMissesAndASlowOneHits) {
     choose("Level79");
     const Vec3 zombie = find("LiveMan")->position();
-    // The collider is a 1.1 x 2.2 box on the zombie: the line passes through it, the samples don't.
-    auto inBox = [&](Vec3 p) { return std::abs(p.x - zombie.x) <= 0.55f && std::abs(p.y - zombie.y) <= 1.1f; };
+    // The collider is a 1.6 x 2.1 box on the zombie: the line passes through it, the samples don't.
+    auto inBox = [&](Vec3 p) { return std::abs(p.x - zombie.x) <= 0.8f && std::abs(p.y - zombie.y) <= 1.05f; };
     bool lineCrosses = false, sampleHits = false;
     for (int k = 0; k <= 1000; ++k) lineCrosses |= inBox(kFastFrom + (kFastTo - kFastFrom) * (k / 1000.0f));
     for (int i = 0; i <= 10; ++i) sampleHits |= inBox(kFastFrom + (kFastTo - kFastFrom) * (i / 10.0f));
