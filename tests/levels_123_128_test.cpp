@@ -185,6 +185,12 @@ float* sceneFloat(eng::Behaviour* script, const char* name) {
     return peek.found;
 }
 
+// The marker's speed: "speedMove" in two of the levels, "moveSpeed" in the others.
+float* markerSpeed(eng::Behaviour* script) {
+    float* speed = sceneFloat(script, "speedMove");
+    return speed ? speed : sceneFloat(script, "moveSpeed");
+}
+
 class MarkerLevels : public harness::LevelTest, public ::testing::WithParamInterface<MarkerCase> {
 protected:
     void SetUp() override {
@@ -196,8 +202,7 @@ protected:
         checkLeft = find("Checkleft");
         checkRight = find("Checkright");
         stop = find("StopButton");
-        speed = sceneFloat(script, "speedMove");
-        if (!speed) speed = sceneFloat(script, "moveSpeed");
+        speed = markerSpeed(script);
         ASSERT_NE(speed, nullptr);
         ASSERT_GT(*speed, 0);
     }
@@ -259,9 +264,7 @@ TEST_P(MarkerBounds, AMarkerExactlyOnAWindowNodeIsAHitAHairOutsideIsNot) {
     const BoundCase c = GetParam();
     choose(c.level.level);
     eng::Node* marker = find("controll");
-    *sceneFloat(level->get<Level>(), c.level.level == std::string("Level124") || c.level.level == std::string("Level125")
-                                         ? "speedMove"
-                                         : "moveSpeed") = 0;
+    *markerSpeed(level->get<Level>()) = 0;
     eng::Vec3 p = marker->localPosition();
     p.x = find(c.bound)->localPosition().x + c.nudge;
     marker->setLocalPosition(p);
@@ -359,7 +362,7 @@ protected:
     // The level chosen, its marker held still: at speed 0 the swing moves it no further.
     void prepare(const std::string& levelClass) {
         choose(levelClass);
-        *MarkerSpeed() = 0;
+        *markerSpeed(level->get<Level>()) = 0;
     }
     // The marker put at a node's local X (plus `nudge`), then the button tapped.
     void stopAt(const char* at, float nudge = 0) {
@@ -371,7 +374,6 @@ protected:
         withoutShell();
         tapOn(find("StopButton"));
     }
-    float* MarkerSpeed() { return sceneFloat(level->get<Level>(), "moveSpeed"); }
     Mn_Main_UI* ui_ = nullptr;
 };
 
