@@ -272,6 +272,25 @@ TEST(LevelEnd, CompletingTheLastLevelOpensTheEndGameDialog) {
     EXPECT_EQ(GetPageIndex::CurrentPageIndex(), GetPageIndex::StartPageIndex());
 }
 
+// Many levels reset without touching the bars. With such a level last, nothing but the
+// end-game dialog's close can bring the bottom bar back for the next level chosen; the
+// proving levels here do show it, so the last one is taken out of the close's reach.
+TEST(LevelEnd, ALevelChosenAfterTheEndGameDialogHasItsBottomBar) {
+    Game g("ui/order3", freshDir(), [](eng::Store& s) { s.setInt("levelReached", 2); });
+    g.tap("LevelButton3");
+    g.ui->Handle_Next_Level();
+    g.tap("goNextLvlBtn");
+    ASSERT_TRUE(g.live("EndGameDialog"));
+    ASSERT_FALSE(g.live("homeButton"));
+    g.ui->levelToPlay->child(2)->setActive(false);  // the container is hidden: no reset runs
+    g.tap("closeEndGameBtn");
+    ASSERT_TRUE(g.live("MainStory"));
+    g.tap("LevelButton1");
+    ASSERT_TRUE(g.ui->levelToPlay->child(0)->activeSelf());
+    EXPECT_TRUE(g.live("homeButton"));
+    EXPECT_TRUE(g.live("skipLevelButton"));
+}
+
 TEST(LevelEnd, ClosingTheEndGameDialogTwiceStoresOneThenMinusThree) {
     std::string dir = freshDir();
     for (int expected : {1, -3}) {

@@ -127,9 +127,12 @@ void EndGameDialog::HideDialog() {
     eng::Store* store = scene().store;
     StoredSettings::currentPage.Write(store, StoredSettings::currentPage.Read(store) - 4);
     if (LevelButtonControl::Instance) LevelButtonControl::Instance->SetInformationForButton();
+    // The bottom bar was hidden with the last level's win, and only the next-level step or a
+    // level's own reset brings it back: the next level chosen from the home page needs it.
     if (ChooseLevel* bars = Bars()) {
         bars->Hide();
         bars->ShowTopContent();
+        bars->ShowBtmContent();
     }
     if (Mn_Main_UI* ui = Mn_Main_UI::instance) {
         SetActive(ui->homeAndSettings, true);
