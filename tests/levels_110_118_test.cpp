@@ -19,6 +19,7 @@
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
+#include "game/ui/level_select.h"
 #include "tests/level_harness.h"
 
 namespace {
@@ -336,6 +337,22 @@ TEST_F(Levels110To118, ChefTapCompletesAfterHalfASecondWithoutATick) {
     waitSeconds(0.2);
     EXPECT_EQ(host->handOvers(), 1);
     EXPECT_EQ(host->winTicks(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The shell leaves the bottom bar hidden after the last level's end-game dialog and counts on
+// the next level's reset to bring it back; the chef's level does that too.
+TEST_F(Levels110To118, ChefLevelComesBackWithItsBottomBar) {
+    choose("Level118");
+    ASSERT_NE(ChooseLevel::Instance.get(), nullptr);
+    ChooseLevel::Instance->HideBottomContent();
+    Mn_Main_UI::instance->HomeAction();
+    rt.runFrames(2);
+    choose("Level118");
+    EXPECT_NE(live("homeButton"), nullptr) << "a level played without its home button";
 }
 
 }  // namespace

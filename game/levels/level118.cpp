@@ -24,8 +24,12 @@ public:
 
     void onDisable() override { ResetLevel(); }
 
-    // Only the two figures go back: this level leaves the shell's bars to the shell.
+    // The figures go back; the base step runs too, as it does for every other level: the
+    // shell counts on a level's reset to bring the bottom bar back (after the last level's
+    // end-game dialog, say), and without it this level would be played with no home, hint
+    // or skip button.
     void ResetLevel() override {
+        Level::ResetLevel();
         if (player) player->setLocalPosition(playerDefaultPos);
         if (targetToChase) targetToChase->setLocalPosition(KFCDefaultPos);
     }
