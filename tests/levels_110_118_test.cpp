@@ -156,12 +156,14 @@ TEST_F(Levels110To118, CatHoldsAddUpOnlyOverTheCatAndStartAgainOnTheNextVisit) {
     EXPECT_EQ(host->winTicks(), 0) << "2.8 s on the cat";
     EXPECT_EQ(host->handOvers(), 0);
     EXPECT_TRUE(find("startCat")->activeSelf());
+    EXPECT_TRUE(find("Calm2")->activeSelf()) << "two hearts: two seconds held";
 
     // Leaving resets the count: the same 2.8 s plus 0.3 s does not win on a fresh visit...
     play(json::parse(R"([{"press": "homeButton"}, {"wait": 0.5}])"));
     choose("Level112");
     play(json::parse(R"([{"hold": "startCat", "seconds": 0.3}, {"wait": 1}])"));
     EXPECT_EQ(host->winTicks(), 0) << "the count started again";
+    EXPECT_FALSE(find("Calm1")->activeSelf());
     // ...but 3 s in all do.
     play(json::parse(R"([{"hold": "startCat", "seconds": 1.5}, {"hold": "startCat", "seconds": 1.3}])"));
     EXPECT_GE(host->winTicks(), 1);

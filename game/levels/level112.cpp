@@ -12,9 +12,14 @@ public:
     eng::Node* startCat = nullptr;    // the cat waiting to be held
     eng::Node* finishCat = nullptr;   // the happy cat, shown once won
     CatCheck* catCheck112 = nullptr;
+    eng::Node* calm[2] = {nullptr, nullptr};  // hearts that show how far the holding has got
 
     void reflect(eng::FieldVisitor& v) override;
-    void onUpdate() override { ShowMousePoint(); }
+    void onCreate() override {
+        calm[0] = Get_Child_Obj::Get_Child(node(), "Calm1");
+        calm[1] = Get_Child_Obj::Get_Child(node(), "Calm2");
+    }
+    void onUpdate() override;
     void onDisable() override { ResetLevel(); }
     void ResetLevel() override;
     void HandleWin(eng::Node* currentObj) override;
@@ -46,6 +51,13 @@ void Level112::reflect(eng::FieldVisitor& v) {
     v.field("startCat", startCat);
     v.field("finishCat", finishCat);
     v.field("catCheck112", catCheck112);
+}
+
+void Level112::onUpdate() {
+    ShowMousePoint();
+    // A heart a second, so a player who lifts too soon sees the holds add up.
+    for (int i = 0; i < 2; ++i)
+        if (calm[i] && catCheck112) calm[i]->setActive(catCheck112->time >= i + 1);
 }
 
 void Level112::ResetLevel() {
