@@ -3,6 +3,8 @@
 
 #include "engine/draw/camera.h"
 #include "engine/ui/input.h"
+#include "engine/core/scene.h"
+#include "engine/ui/ui.h"
 
 using namespace eng;
 
@@ -145,4 +147,56 @@ TEST(Camera, ScreenWorldRoundTripAtDepths) {
         EXPECT_NEAR(s.y, c.screen.y, 1e-3);
     }
     EXPECT_NEAR(cam.screenToWorld({360, 640}, 0).z, -10, 1e-6);
+}
+
+// A button that repeats while held clicks on the press and on every frame the press stays
+// on it (not when slid off, not on the release); a plain button clicks once, on the release.
+TEST(Input, HeldRepeatButtonKeepsClickingAndAPlainOneClicksOnRelease) {
+    Scene s;
+    Node* canvas = s.createNode("canvas");
+    canvas->add<Canvas>();
+    auto make = [&](const char* name, float x, bool repeat, int& count) {
+        Node* n = s.createNode(name, canvas);
+        n->setLocalPosition({x, 100, 0});
+        n->add<UiRect>();
+        auto* b = n->add<Button>();
+        b->repeatWhileHeld = repeat;
+        b->addListener([&count] { ++count; });
+        return n;
+    };
+    int walks = 0, jumps = 0;
+    make("walk", 100, true, walks);
+    make("jump", 400, false, jumps);
+    s.awaken(canvas);
+    auto frames = [&](int n) { for (int i = 0; i < n; ++i) s.step(1.0 / 90); };
+
+    s.input.pointerDown({100, 100});
+    frames(1);
+    EXPECT_EQ(walks, 1) << "the press itself acts";
+    frames(9);
+    EXPECT_EQ(walks, 10);
+    s.input.pointerMove({250, 100});  // off the button
+    frames(5);
+    EXPECT_EQ(walks, 10);
+    s.input.pointerMove({110, 100});
+    frames(2);
+    EXPECT_EQ(walks, 12);
+    s.input.pointerUp({110, 100});
+    frames(3);
+    EXPECT_EQ(walks, 12) << "the release adds nothing";
+
+    // A tap: one step.
+    s.input.pointerDown({100, 100});
+    frames(1);
+    s.input.pointerUp({100, 100});
+    frames(1);
+    EXPECT_EQ(walks, 13);
+
+    s.input.pointerDown({400, 100});
+    frames(20);
+    EXPECT_EQ(jumps, 0);
+    s.input.pointerUp({400, 100});
+    frames(1);
+    EXPECT_EQ(jumps, 1);
+    EXPECT_EQ(walks, 13);
 }

@@ -101,3 +101,32 @@ TEST(Physics, TriggersAndCollisionsReachBehaviours) {
     EXPECT_GT(ball->position().y, -1);
     EXPECT_EQ(hit->seen, (std::vector<std::string>{"hit:ball"}));
 }
+
+// A body walked by code (each frame a teleport) off the edge of its floor falls, even after
+// it has gone to sleep resting there; the same steps give the same place on every run.
+TEST(Physics, ABodyMovedByCodeWakesAndTheSameStepsGiveTheSamePlace) {
+    auto run = [](bool walk) {
+        Scene s;
+        box(s, "floor", {0, -1, 0}, {2, 0.5f});
+        Node* ball = box(s, "ball", {0, 0, 0}, {0.5f, 0.5f});
+        ball->add<Rigidbody>();
+        s.awaken(ball);
+        for (int i = 0; i < 400; ++i) s.step(1.0 / 90);
+        EXPECT_EQ(s.physics().awakeBodies(), 0) << "asleep on the floor";
+        const float rest = ball->position().y;
+        for (int i = 0; i < 90 && walk; ++i) {
+            ball->setPosition(ball->position() + Vec3{0.03f, 0, 0});
+            s.step(1.0 / 90);
+        }
+        for (int i = 0; i < 30; ++i) s.step(1.0 / 90);
+        return std::make_pair(rest, ball->position());
+    };
+    auto [rest, walked] = run(true);
+    EXPECT_GT(walked.x, 2.5f);
+    EXPECT_LT(walked.y, rest - 0.5f) << "it fell past the edge";
+    auto [rest2, again] = run(true);
+    EXPECT_EQ(walked.x, again.x);
+    EXPECT_EQ(walked.y, again.y);
+    auto [rest3, still] = run(false);
+    EXPECT_FLOAT_EQ(still.y, rest3);
+}

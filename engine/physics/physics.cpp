@@ -158,8 +158,11 @@ void Physics::sync() {
         float rot = n->rotation() * kDegToRad;
         if (!dynamic || n->transformChanged) {
             b2Vec2 cur = c->body_->GetPosition();
-            if (cur.x != p.x || cur.y != p.y || c->body_->GetAngle() != rot)
+            if (cur.x != p.x || cur.y != p.y || c->body_->GetAngle() != rot) {
                 c->body_->SetTransform({p.x, p.y}, rot);
+                // A sleeping body moved off its support would hang in the air.
+                if (dynamic) c->body_->SetAwake(true);
+            }
             n->transformChanged = false;
         }
         if (rb) {

@@ -519,7 +519,10 @@ private:
         }
         if (u.contains("button")) {
             auto* b = n->add<Button>();
-            if (u["button"].is_object()) b->interactable = u["button"].value("interactable", true);
+            if (u["button"].is_object()) {
+                b->interactable = u["button"].value("interactable", true);
+                b->repeatWhileHeld = u["button"].value("repeat", false);
+            }
         }
         if (u.contains("input")) {
             auto* f = n->add<InputField>();

@@ -112,7 +112,8 @@ public:
 //   size         rectangle [w, h], centred on the node            screen pixels     [100, 100]
 //   image        {color, radius (px), outline, outlineWidth (px), sprite, enabled, raycast}
 //   text         a string or {text, size (px, 32), color, bold, align: left|center|right}
-//   button       {interactable}                                   bool              true
+//   button       {interactable, repeat}: repeat clicks on the press and every held frame,
+//                not on the release                               bool              true, false
 //   input        {placeholder, limit (characters, 0 = none)}      -                 -
 //
 // Animation state: {"duration" s (1), "loop" (false), "keys": [{"t" s, "pos", "rot" degrees,

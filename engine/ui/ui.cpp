@@ -81,6 +81,10 @@ static void popUtf8(std::string& s) {
 void UiSystem::update(Scene& scene) {
     Input& in = scene.input;
     if (focused_ && !focused_->node()->activeInHierarchy()) focus(nullptr);
+    // The pressed button is still under the pointer and may act.
+    auto stillOn = [&](Button* b) {
+        return hitTest(scene, in.pointerPosition()) == b && b->interactable && b->node()->activeInHierarchy();
+    };
     if (in.rawWentDown()) {
         Component* hit = hitTest(scene, in.pointerPosition());
         auto* b = dynamic_cast<Button*>(hit);
@@ -89,13 +93,16 @@ void UiSystem::update(Scene& scene) {
         focus(dynamic_cast<InputField*>(hit));
         // What a widget (or a panel that blocks presses) took is not the scene's.
         if (hit) in.claimPointer();
+        if (pressed_ && pressed_->repeatWhileHeld) pressed_->click();
+    } else if (pressed_ && pressed_->repeatWhileHeld && in.rawHeld() && stillOn(pressed_)) {
+        // Slid off, it pauses; back on, it goes on.
+        pressed_->click();
     }
     if (in.rawWentUp() && pressed_) {
         Button* b = pressed_;
         pressed_ = nullptr;
         b->pressedLook = false;
-        if (hitTest(scene, in.pointerPosition()) == b && b->interactable && b->node()->activeInHierarchy())
-            b->click();
+        if (!b->repeatWhileHeld && stillOn(b)) b->click();
     }
     if (focused_ && !in.typedText().empty()) {
         InputField* f = focused_;

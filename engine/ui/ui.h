@@ -87,6 +87,9 @@ public:
     ENG_TYPE_NAME(Button)
     bool interactable = true;
     bool pressedLook = false;  // set by the input layer while a press is held on it
+    // Clicks on the press and again on every frame the press stays on it, none on the
+    // release: a tap is one click, a held button keeps acting (a walk button).
+    bool repeatWhileHeld = false;
     void addListener(std::function<void()> action) { actions_.push_back(std::move(action)); }
     void removeAllListeners() { actions_.clear(); }
     int listenerCount() const { return static_cast<int>(actions_.size()); }
