@@ -346,6 +346,22 @@ TEST_F(Level136Hold, LiftingAt1_4SecondsStartsAgainAndOneHoldOf1_5SecondsWinsOnc
     EXPECT_FALSE(find("WakeUpPig")->activeSelf());
 }
 
+TEST_F(Level136Hold, AHoldCutOffByTheHelpPanelDoesNotWinLater) {
+    choose("Level136");
+    press();
+    waitSeconds(1.0);
+    Mn_Main_UI* shell = Mn_Main_UI::instance;
+    shell->ShowHelpInfor(shell->currentLevel);  // the level is disabled while the finger is down
+    release();
+    shell->CloseHelpInfor(shell->currentLevel);
+    waitSeconds(2.0);
+    EXPECT_EQ(host->winTicks(), 0) << "nobody is holding the pig";
+    EXPECT_TRUE(find("SleepPig")->activeSelf());
+    press();
+    waitSeconds(1.6);
+    EXPECT_EQ(host->winTicks(), 1) << "a fresh hold still wins";
+}
+
 // ---- Level 137: three taps on the glowing tip ----
 
 TEST_F(Levels129To138, Level137ThreeTapsOnTheTipWinWithWrongTapsBetweenEachMarkedAtTheCarpet) {

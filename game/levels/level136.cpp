@@ -40,10 +40,12 @@ public:
         }
     }
 
-    // The hold count is left alone: a release ends a hold anyway.
+    // The hold ends here too: a press whose release never reached the level (the help panel
+    // opened, the level left mid-hold) would otherwise win on its own on the next visit.
     void ResetLevel() override {
         Level::ResetLevel();
         ShowPigs(true, false, false);
+        ResetCountTimePig();
     }
 
     void ResetCountTimePig() {
