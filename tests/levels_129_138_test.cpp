@@ -13,6 +13,7 @@
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
+#include "game/ui/level_select.h"
 #include "tests/level_harness.h"
 
 namespace {
@@ -504,6 +505,24 @@ TEST_F(Levels129To138, Level138EachDragUpGrowsTheBallFromItsOwnStartAndStopsAtFu
     tap(find("BowlingRoad")->position());
     waitSeconds(0.7);
     EXPECT_EQ(host->winTicks(), 1);
+}
+
+// ---- The bars after the end-game dialog ----
+
+// The level-complete step hides both in-level bars; a level whose reset skips the base step
+// does not show the bottom one again, so closing the end-game dialog must.
+TEST_F(Levels129To138, AfterTheEndGameDialogALevelThatSkipsTheBaseResetStillHasItsBottomBar) {
+    choose("Level138");
+    ASSERT_NE(live("homeButton"), nullptr);
+    ChooseLevel::Instance->HideTopAndBtmContent();
+    Mn_Main_UI* shell = Mn_Main_UI::instance;
+    shell->HandleClickChoseLevel(shell->TotalLevelCanPlay());  // past the last level
+    rt.runFrames(2);
+    ASSERT_NE(live("closeEndGameBtn"), nullptr) << "the end-game dialog is open";
+    play(nlohmann::json::parse(R"([{"press": "closeEndGameBtn"}])"));
+    rt.runFrames(2);
+    choose("Level138");
+    EXPECT_NE(live("homeButton"), nullptr) << "the bottom bar is back with the level";
 }
 
 }  // namespace

@@ -129,7 +129,9 @@ void EndGameDialog::HideDialog() {
     if (LevelButtonControl::Instance) LevelButtonControl::Instance->SetInformationForButton();
     if (ChooseLevel* bars = Bars()) {
         bars->Hide();
-        bars->ShowTopContent();
+        // Both bars, as the next-level step does: the bottom one must not depend on the last
+        // level's reset showing it (some levels skip the base reset).
+        bars->ShowTopAndBtmContent();
     }
     if (Mn_Main_UI* ui = Mn_Main_UI::instance) {
         SetActive(ui->homeAndSettings, true);
