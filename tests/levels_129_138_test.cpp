@@ -205,6 +205,21 @@ TEST_F(Levels129To138, Level129TouchesElsewhereDoNotStopTheNeedle) {
     EXPECT_TRUE(find("employee")->activeSelf());
 }
 
+TEST_F(Levels129To138, Level129ASecondStopDuringTheWaitStillCompletesOnce) {
+    choose("Level129");
+    const float checkLeft = find("Checkleft")->position().x, checkRight = find("Checkright")->position().x;
+    eng::Node* needle = find("controll");
+    for (int frame = 0; frame < 90 * 4 && needle->position().x < checkLeft + 0.2f; ++frame) rt.step();
+    ASSERT_LE(needle->position().x, checkRight);
+    tapOn(find("StopButton"));
+    waitSeconds(0.5);
+    tapOn(find("StopButton"));
+    waitSeconds(0.6);
+    EXPECT_EQ(host->handOvers(), 1) << "the first stop hands over after its second";
+    waitSeconds(1.5);
+    EXPECT_EQ(host->handOvers(), 1) << "the second stop's wait ended with the level";
+}
+
 // ---- Level 130: only the window counts ----
 
 TEST_F(Levels129To138, Level130StopOutsideTheWindowChangesNothingInsideJumpsAndHandsOverAtOnce) {
