@@ -19,6 +19,7 @@
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
+#include "game/ui/dialogs.h"
 #include "game/ui/level_select.h"
 #include "tests/level_harness.h"
 
@@ -345,13 +346,15 @@ TEST_F(Levels110To118, ChefTapCompletesAfterHalfASecondWithoutATick) {
 
 namespace {
 
-// The shell leaves the bottom bar hidden after the last level's end-game dialog and counts on
-// the next level's reset to bring it back; the chef's level does that too.
+// The last level's win hides the bottom bar, and the chef's reset, as written, leaves the bars
+// alone: closing the end-game dialog must bring the bar back for it.
 TEST_F(Levels110To118, ChefLevelComesBackWithItsBottomBar) {
     choose("Level118");
     ASSERT_NE(ChooseLevel::Instance.get(), nullptr);
+    ASSERT_NE(Mn_Main_UI::instance->endGameDialog, nullptr);
     ChooseLevel::Instance->HideBottomContent();
-    Mn_Main_UI::instance->HomeAction();
+    Mn_Main_UI::instance->endGameDialog->ShowDialog();
+    Mn_Main_UI::instance->endGameDialog->HideDialog();
     rt.runFrames(2);
     choose("Level118");
     EXPECT_NE(live("homeButton"), nullptr) << "a level played without its home button";

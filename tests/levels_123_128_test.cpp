@@ -273,13 +273,15 @@ TEST_P(MarkerBounds, AMarkerExactlyOnAWindowNodeIsAHitAHairOutsideIsNot) {
     const int wins = host->winTicks();
     tapOn(find("StopButton"));
     const bool hit = c.nudge == 0;
-    if (hit || c.level.miss == Miss::SecondOutcome)
+    if (hit || c.level.miss == Miss::SecondOutcome) {
         EXPECT_EQ(host->handOvers(), 1) << "handed over at once";
-    else
+    } else {
         EXPECT_EQ(host->handOvers(), 0) << "a miss";
+    }
     EXPECT_EQ(host->winTicks(), wins) << "no tick of its own";
-    if (host->handOvers() == 1)
+    if (host->handOvers() == 1) {
         EXPECT_EQ(marker->localPosition(), find("Posleft")->localPosition()) << "reset as the shell hides it";
+    }
 }
 
 std::vector<BoundCase> boundCases() {

@@ -24,12 +24,9 @@ public:
 
     void onDisable() override { ResetLevel(); }
 
-    // The figures go back; the base step runs too, as it does for every other level: the
-    // shell counts on a level's reset to bring the bottom bar back (after the last level's
-    // end-game dialog, say), and without it this level would be played with no home, hint
-    // or skip button.
+    // The figures go back; the base step does not run (the end-game dialog's close brings
+    // the bottom bar back for whatever level comes next).
     void ResetLevel() override {
-        Level::ResetLevel();
         if (player) player->setLocalPosition(playerDefaultPos);
         if (targetToChase) targetToChase->setLocalPosition(KFCDefaultPos);
     }

@@ -1,0 +1,115 @@
+// Level 129: the boss asks for a miracle; stop the swinging needle in the green window.
+#include <cmath>
+
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "game/framework/level.h"
+#include "game/framework/level_kit.h"
+#include "game/framework/utilities.h"
+#include "game/shell/main_ui.h"
+
+namespace {
+
+// Same spot, up to float noise from the world-to-local round trip.
+bool SamePos(eng::Vec3 a, eng::Vec3 b) {
+    const eng::Vec3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z < 1e-10f;
+}
+
+}  // namespace
+
+class Level129 : public Level {
+public:
+    ENG_TYPE_NAME(Level129)
+    eng::Node* posLeft = nullptr;        // "Posleft": left end of the needle's path
+    eng::Node* posRight = nullptr;       // "Posright"
+    eng::Node* posLeftCheck = nullptr;   // "Checkleft": left edge of the window
+    eng::Node* posRightCheck = nullptr;  // "Checkright"
+    eng::Node* controlObj = nullptr;     // "controll": the needle
+    eng::Node* balloon = nullptr;
+    eng::Node* boss = nullptr;
+    eng::Node* employee = nullptr;
+    float moveSpeed = 3;                 // world units per second
+    bool MoveControll = false;
+    bool toLeft = false;
+    eng::Vec3 bossDefaultPos{0, 0, 0};      // local
+    eng::Vec3 employeeDefaultPos{0, 0, 0};  // local
+
+    void reflect(eng::FieldVisitor& v) override {
+        Level::reflect(v);
+        v.field("moveSpeed", moveSpeed);
+    }
+
+    void onCreate() override {
+        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
+        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
+        posLeftCheck = Get_Child_Obj::Get_Child(node(), "Checkleft");
+        posRightCheck = Get_Child_Obj::Get_Child(node(), "Checkright");
+        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
+        balloon = Get_Child_Obj::Get_Child(node(), "balloon");
+        boss = Get_Child_Obj::Get_Child(node(), "boss");
+        employee = Get_Child_Obj::Get_Child(node(), "employee");
+        if (employee) employeeDefaultPos = employee->localPosition();
+        if (boss) bossDefaultPos = boss->localPosition();
+    }
+
+    void onEnable() override {
+        Level::onEnable();
+        MoveControll = true;
+    }
+    void onDisable() override { ResetLevel(); }
+
+    void onUpdate() override {
+        if (!MoveControll || !controlObj || !posLeft || !posRight) return;
+        eng::Node* target = toLeft ? posLeft : posRight;
+        const eng::Vec3 from = controlObj->position(), to = target->position();
+        const eng::Vec3 gap = to - from;
+        const float left = gap.length(), step = moveSpeed * scene().time.deltaTime;
+        controlObj->setPosition(left <= step ? to : from + gap * (step / left));
+        if (SamePos(controlObj->position(), posLeft->position())) toLeft = false;
+        if (SamePos(controlObj->position(), posRight->position())) toLeft = true;
+    }
+
+    // Deliberately skips the base reset; the needle's heading stays as it was.
+    void ResetLevel() override {
+        if (employee) employee->setLocalPosition(employeeDefaultPos);
+        if (boss) boss->setLocalPosition(bossDefaultPos);
+        if (balloon) balloon->setActive(true);
+        if (employee) employee->setActive(true);
+        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+    }
+
+    // Either stop completes the level: in the window the boss's demand goes away, anywhere
+    // else on the dial the employee does.
+    void CheckControllPos() {
+        if (!controlObj || !posLeft || !posRight || !posLeftCheck || !posRightCheck) return;
+        const float x = controlObj->position().x;
+        eng::Node* gone = nullptr;
+        if (x >= posLeftCheck->position().x && x <= posRightCheck->position().x)
+            gone = balloon;
+        else if (x >= posLeft->position().x && x <= posRight->position().x)
+            gone = employee;
+        else
+            return;
+        MoveControll = false;
+        Mn_Corotine::DelayFunc(this, 1.0f, [gone] {
+            if (gone) gone->setActive(false);
+            if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();
+        });
+    }
+};
+
+// On the stop button; its level is the parent of its parent.
+class ObjLevel129 : public CheckClick {
+public:
+    ENG_TYPE_NAME(ObjLevel129)
+
+    void HandleEndClick(eng::Node* currentObj) override {
+        if (!currentObj || currentObj->name != node()->name) return;
+        eng::Node* up = node()->parent() ? node()->parent()->parent() : nullptr;
+        if (auto* level = up ? up->get<Level129>() : nullptr) level->CheckControllPos();
+    }
+};
+
+ENG_REGISTER(Level129);
+ENG_REGISTER(ObjLevel129);
