@@ -5,7 +5,7 @@
 #include "engine/core/scene.h"
 #include "game/framework/level.h"
 #include "game/framework/utilities.h"
-#include "game/levels/swinging_marker.h"
+#include "game/framework/swinging_marker.h"
 #include "game/shell/main_ui.h"
 
 class Level127 : public Level {

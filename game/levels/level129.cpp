@@ -4,19 +4,10 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "game/framework/level.h"
+#include "game/framework/swinging_marker.h"
 #include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
-
-namespace {
-
-// Same spot, up to float noise from the world-to-local round trip.
-bool SamePos(eng::Vec3 a, eng::Vec3 b) {
-    const eng::Vec3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z < 1e-10f;
-}
-
-}  // namespace
 
 class Level129 : public Level {
 public:
@@ -60,14 +51,8 @@ public:
     void onDisable() override { ResetLevel(); }
 
     void onUpdate() override {
-        if (!MoveControll || !controlObj || !posLeft || !posRight) return;
-        eng::Node* target = toLeft ? posLeft : posRight;
-        const eng::Vec3 from = controlObj->position(), to = target->position();
-        const eng::Vec3 gap = to - from;
-        const float left = gap.length(), step = moveSpeed * scene().time.deltaTime;
-        controlObj->setPosition(left <= step ? to : from + gap * (step / left));
-        if (SamePos(controlObj->position(), posLeft->position())) toLeft = false;
-        if (SamePos(controlObj->position(), posRight->position())) toLeft = true;
+        if (MoveControll)
+            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, moveSpeed * scene().time.deltaTime);
     }
 
     // Deliberately skips the base reset; the needle's heading stays as it was.
