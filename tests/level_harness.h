@@ -90,6 +90,15 @@ inline void eraseExactly(MaskFinger* m, int count) {
     m->tempTexture->upload();
 }
 
+// Tops the sprite's erased pixels up to exactly `total`.
+inline void eraseTo(MaskFinger* m, int total) { eraseExactly(m, total - erasedCount(m)); }
+
+// Two world positions the same in x and y, within `eps` world units (a sign at its node).
+inline void expectNear(eng::Vec3 a, eng::Vec3 b, const std::string& what = "", float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps) << what;
+    EXPECT_NEAR(a.y, b.y, eps) << what;
+}
+
 // Erases originally visible pixels, in index order, until `share` (0-1) of them carry the
 // erased marker (pixels already erased count), as a stroke would leave them.
 inline void eraseShare(eng::Node* n, double share) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+using harness::expectNear;
+
 using harness::erasedCount;
 using harness::eraseExactly;
 using harness::pixelsFor;
@@ -46,11 +48,6 @@ int strokeTo(Game& g, eng::Node* sprite, int erased, bool exact = true) {
 // The level the play order puts at index 19 opens the rate-us dialog first.
 void closeRateUs(Game& g) {
     if (g.live("noThanksBtn")) g.play(nlohmann::json::parse(R"([{"press": "noThanksBtn"}])"));
-}
-
-void expectNear(eng::Vec3 a, eng::Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
 }
 
 // ---- Level 13 keeps what each stroke rubbed; every other level starts again ----

@@ -25,13 +25,10 @@
 
 namespace {
 
+using harness::expectNear;
+
 using nlohmann::json;
 using Levels110To118 = harness::LevelTest;
-
-void expectNear(eng::Vec3 a, eng::Vec3 b, const std::string& what, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-}
 
 // ---- A dragged node that is sent back ----
 

@@ -21,10 +21,7 @@
 // scene values and the player's taps.
 namespace {
 
-void expectNear(eng::Vec3 a, eng::Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
-}
+using harness::expectNear;
 
 // ---- Level 123: the scale ----
 

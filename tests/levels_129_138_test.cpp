@@ -18,10 +18,7 @@
 
 namespace {
 
-void expectAt(eng::Vec3 sign, eng::Vec3 node, const std::string& what) {
-    EXPECT_NEAR(sign.x, node.x, 1e-4f) << what;
-    EXPECT_NEAR(sign.y, node.y, 1e-4f) << what;
-}
+using harness::expectNear;
 
 // Writes one float scene value of a behaviour, the way the scene file would.
 class SetFloat : public eng::FieldVisitor {
@@ -292,7 +289,7 @@ TEST_P(Level132WrongCat, OnlyACrossAtThatCatThenTheRightCatStillWins) {
     eng::Node* cat = find(GetParam().cat);
     tapOn(cat);
     EXPECT_EQ(host->failTicks(), 1);
-    expectAt(failSignAt(), cat->position(), "the cross is at the cat tapped");
+    expectNear(failSignAt(), cat->position(), "the cross is at the cat tapped");
     waitSeconds(level->get<Level>()->timeToGoNextLevel + 1.0);
     EXPECT_EQ(host->winTicks(), 0);
     EXPECT_EQ(host->handOvers(), 0);
@@ -300,7 +297,7 @@ TEST_P(Level132WrongCat, OnlyACrossAtThatCatThenTheRightCatStillWins) {
     eng::Node* right = find("CatChose");
     tapOn(right);
     EXPECT_EQ(host->winTicks(), 1);
-    expectAt(winSignAt(), right->position(), "the tick is at the cat with the fish");
+    expectNear(winSignAt(), right->position(), "the tick is at the cat with the fish");
     waitSeconds(level->get<Level>()->timeToGoNextLevel - 0.1);
     EXPECT_EQ(host->handOvers(), 0);
     waitSeconds(0.2);
@@ -337,7 +334,7 @@ TEST_F(Level136Hold, LiftingAt1_4SecondsStartsAgainAndOneHoldOf1_5SecondsWinsOnc
     EXPECT_EQ(host->winTicks(), 0);
     waitSeconds(0.1);
     EXPECT_EQ(host->winTicks(), 1) << "1.5 s into this hold";
-    expectAt(winSignAt(), find("RedPig")->position(), "the tick is at the red pig");
+    expectNear(winSignAt(), find("RedPig")->position(), "the tick is at the red pig");
     EXPECT_TRUE(find("SleepPig")->activeSelf());
     EXPECT_FALSE(find("RedPig")->activeSelf());
 
@@ -389,14 +386,14 @@ TEST_F(Levels129To138, Level137ThreeTapsOnTheTipWinWithWrongTapsBetweenEachMarke
         tapOn(fire);
         tapOn(find(wrong));
         EXPECT_EQ(host->failTicks(), ++fails) << wrong;
-        expectAt(failSignAt(), carpet, std::string("the cross for the ") + wrong + " is at the carpet");
+        expectNear(failSignAt(), carpet, std::string("the cross for the ") + wrong + " is at the carpet");
         waitSeconds(0.5);
     }
     EXPECT_EQ(host->winTicks(), 0) << "two good taps so far";
     EXPECT_TRUE(find("CigaretteOn")->activeSelf());
     tapOn(fire);
     EXPECT_EQ(host->winTicks(), 1);
-    expectAt(winSignAt(), find("CigaretteOn")->position(), "the tick is at the cigarette");
+    expectNear(winSignAt(), find("CigaretteOn")->position(), "the tick is at the cigarette");
     waitSeconds(0.55);
     EXPECT_FALSE(find("CigaretteOn")->activeSelf());
     EXPECT_TRUE(find("CigarretOff")->activeSelf());
@@ -453,10 +450,10 @@ TEST_P(Level138Throw, VerdictAt0_6SecondsBallGoneAt1_2LostThrowResetAt1_7) {
     const eng::Vec3 end = find("PosMoveBall")->position();
     if (c.wins) {
         EXPECT_EQ(host->winTicks(), 1);
-        expectAt(winSignAt(), end, "the tick is at the end of the lane");
+        expectNear(winSignAt(), end, "the tick is at the end of the lane");
     } else {
         EXPECT_EQ(host->failTicks(), 1);
-        expectAt(failSignAt(), end, "the cross is at the end of the lane");
+        expectNear(failSignAt(), end, "the cross is at the end of the lane");
     }
     waitSeconds(0.5);  // 1.2 s
     EXPECT_TRUE(ball->activeSelf()) << "still rolling";

@@ -13,6 +13,8 @@
 
 namespace {
 
+using harness::expectNear;
+
 using harness::erasedCount;
 using harness::eraseExactly;
 using harness::pixelsFor;
@@ -21,11 +23,6 @@ using LevelsOneToFive = harness::LevelTest;
 
 // A spot inside the play area that no collider covers in these levels.
 const eng::Vec3 kEmptySpot{3.5f, 2.7f, 0};  // below the question card, clear of the art
-
-void expectNear(eng::Vec3 a, eng::Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
-}
 
 // Level 1: one pixel short of 70 % fails and gives the whole beard back; exactly 70 % wins.
 TEST_F(LevelsOneToFive, Level1BeardThresholdIsSeventyPercentOfOneStroke) {

@@ -18,6 +18,9 @@
 
 namespace {
 
+using harness::expectNear;
+using harness::eraseTo;
+
 using harness::erasedCount;
 using harness::eraseExactly;
 using harness::pixelsFor;
@@ -26,14 +29,6 @@ using Game = harness::LevelGame;
 
 // Below the question card, where none of these levels has a collider or an erasable sprite.
 const eng::Vec3 kEmptySpot{3.5f, 2.7f, 0};
-
-void expectNear(eng::Vec3 a, eng::Vec3 b, const char* what) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
-    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
-}
-
-// Tops the sprite's erased pixels up to exactly `total`.
-void eraseTo(MaskFinger* m, int total) { eraseExactly(m, total - erasedCount(m)); }
 
 // ---- One stroke must reach the share; a short one gives back what the level restores ----
 

@@ -16,17 +16,14 @@
 
 namespace {
 
+using harness::expectNear;
+
 using harness::erasedCount;
 using harness::eraseExactly;
 using harness::eraseShare;
 using harness::pixelsFor;
 using harness::pristine;
 using Levels45To50 = harness::LevelTest;
-
-void expectNear(eng::Vec3 a, eng::Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
-}
 
 // Press on `pressed` (it becomes the node the release reports), top the erased pixels of
 // `sprite` up to `total` while the finger is down (the brush under the press counts), release

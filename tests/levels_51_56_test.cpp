@@ -14,18 +14,13 @@
 
 namespace {
 
+using harness::expectNear;
+using harness::eraseTo;
+
 using harness::erasedCount;
 using harness::eraseExactly;
 using harness::pixelsFor;
 using harness::pristine;
-
-void expectAt(eng::Vec3 sign, eng::Vec3 node, const std::string& what) {
-    EXPECT_NEAR(sign.x, node.x, 1e-4f) << what;
-    EXPECT_NEAR(sign.y, node.y, 1e-4f) << what;
-}
-
-// Tops the sprite's erased pixels up to exactly `total`.
-void eraseTo(MaskFinger* m, int total) { eraseExactly(m, total - erasedCount(m)); }
 
 // ---- The share needed, reached exactly or missed by one pixel ----
 
@@ -61,7 +56,7 @@ TEST_P(Levels51To56Share, OnePixelShortIsWrongAndTheExactShareWins) {
     tap(c.emptySpot);
     // Level 55 checks twice per release (two draggable-object scripts): still one cross.
     EXPECT_EQ(host->failTicks(), fails + (c.failTick ? 1 : 0));
-    if (c.failTick) expectAt(failSignAt(), level->position(), "the cross is at the level node");
+    if (c.failTick) expectNear(failSignAt(), level->position(), "the cross is at the level node");
     if (c.oneStroke)
         EXPECT_TRUE(pristine(m)) << "a short stroke gives the whole sprite back";
     else
@@ -74,7 +69,7 @@ TEST_P(Levels51To56Share, OnePixelShortIsWrongAndTheExactShareWins) {
     tap(c.emptySpot);
     if (c.winTick) {
         EXPECT_EQ(host->winTicks(), wins + 1);
-        expectAt(winSignAt(), level->find(c.winTick)->position(), std::string("the tick is at ") + c.winTick);
+        expectNear(winSignAt(), level->find(c.winTick)->position(), std::string("the tick is at ") + c.winTick);
         EXPECT_EQ(host->handOvers(), handOvers) << "the level waits before it completes";
         waitSeconds(3);
     } else {
@@ -152,7 +147,7 @@ TEST_P(Levels51And55AfterTheClear, TheCheckOnTheClearedSpriteIsAWrongAttempt) {
     ASSERT_NE(script, nullptr);
     script->HandleEndClick(sprite);
     EXPECT_EQ(host->failTicks(), fails + 1);
-    expectAt(failSignAt(), level->position(), "the cross is at the level node");
+    expectNear(failSignAt(), level->position(), "the cross is at the level node");
     EXPECT_TRUE(pristine(m)) << "the sprite is restored";
     EXPECT_EQ(host->winTicks(), wins);
     EXPECT_EQ(host->handOvers(), handOvers) << "still waiting to complete";
@@ -195,7 +190,7 @@ TEST_F(Level53Rocks, AStrokeOverADecoyRestoresOnlyTheDecoysAndTheRightRockAddsUp
     eraseTo(right, pixelsFor(right, 80));
     tap({0.0f, 2.4f, 0});
     EXPECT_EQ(host->winTicks(), wins + 1);
-    expectAt(winSignAt(), level->find("diamond")->position(), "the tick is at the diamond");
+    expectNear(winSignAt(), level->find("diamond")->position(), "the tick is at the diamond");
     waitSeconds(0.6);
     EXPECT_FALSE(right->HavePixelColor()) << "the rock is gone, the diamond shows";
 

@@ -18,22 +18,18 @@
 
 namespace {
 
+using harness::expectNear;
+using harness::eraseTo;
+
 using harness::erasedCount;
 using harness::eraseExactly;
 using harness::pixelsFor;
 using harness::pristine;
 
-void expectAt(eng::Vec3 sign, eng::Vec3 node, const std::string& what) {
-    EXPECT_NEAR(sign.x, node.x, 1e-4f) << what;
-    EXPECT_NEAR(sign.y, node.y, 1e-4f) << what;
-}
-
 void expectNear(eng::Vec3 a, eng::Vec3 b, float tol, const std::string& what) {
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
 }
-
-void eraseTo(MaskFinger* m, int total) { eraseExactly(m, total - erasedCount(m)); }
 
 // The dialog's next button; a level last in the play order leads to the end-of-game dialog,
 // closed by its own button.
@@ -78,7 +74,7 @@ TEST_P(Level57Pull, OnlyStrictlyMoreThanTwoUnitsWinsAndAShortPullSlidesBack) {
 
     if (c.wins) {
         EXPECT_EQ(host->winTicks(), wins + 1);
-        expectAt(winSignAt(), mom->position(), "the tick is at mum");
+        expectNear(winSignAt(), mom->position(), "the tick is at mum");
         EXPECT_EQ(host->failTicks(), fails);
         waitSeconds(0.15);
         EXPECT_EQ(stomach->localPosition(), releasedAt) << "the belly waits 0.2 s before it flies";
@@ -98,7 +94,7 @@ TEST_P(Level57Pull, OnlyStrictlyMoreThanTwoUnitsWinsAndAShortPullSlidesBack) {
         EXPECT_FALSE(rt.scene.tweens.isTweening(stomach));
     } else {
         EXPECT_EQ(host->failTicks(), fails + 1);
-        expectAt(failSignAt(), releasedAtWorld, "the cross is at the belly");
+        expectNear(failSignAt(), releasedAtWorld, "the cross is at the belly");
         waitSeconds(0.25);
         const eng::Vec3 mid = stomach->localPosition();
         EXPECT_LT(mid.x, releasedAt.x) << "on its way back";
@@ -168,7 +164,7 @@ TEST_P(Levels58To61Share, OnePixelShortIsSilentOrACrossAndTheExactShareWins) {
     eraseTo(m, needed - 1);
     tap(c.emptySpot);
     EXPECT_EQ(host->failTicks(), fails + (c.tickAt ? 1 : 0));
-    if (c.tickAt) expectAt(failSignAt(), find(c.tickAt)->position(), std::string("the cross is at ") + c.tickAt);
+    if (c.tickAt) expectNear(failSignAt(), find(c.tickAt)->position(), std::string("the cross is at ") + c.tickAt);
     EXPECT_TRUE(pristine(m)) << "a short stroke gives the whole sprite back";
     waitSeconds(3);
     EXPECT_EQ(host->handOvers(), handOvers);
@@ -179,7 +175,7 @@ TEST_P(Levels58To61Share, OnePixelShortIsSilentOrACrossAndTheExactShareWins) {
     EXPECT_EQ(host->failTicks(), fails + (c.tickAt ? 1 : 0));
     if (c.tickAt) {
         EXPECT_EQ(host->winTicks(), wins + 1);
-        expectAt(winSignAt(), find(c.tickAt)->position(), std::string("the tick is at ") + c.tickAt);
+        expectNear(winSignAt(), find(c.tickAt)->position(), std::string("the tick is at ") + c.tickAt);
         EXPECT_EQ(host->handOvers(), handOvers) << "the level waits before it completes";
         waitSeconds(3);
     } else {

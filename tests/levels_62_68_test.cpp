@@ -16,18 +16,13 @@
 
 namespace {
 
+using harness::expectNear;
+using harness::eraseTo;
+
 using harness::erasedCount;
 using harness::eraseExactly;
 using harness::pixelsFor;
 using harness::pristine;
-
-void expectAt(eng::Vec3 sign, eng::Vec3 node, const std::string& what) {
-    EXPECT_NEAR(sign.x, node.x, 1e-4f) << what;
-    EXPECT_NEAR(sign.y, node.y, 1e-4f) << what;
-}
-
-// Tops the sprite's erased pixels up to exactly `total`.
-void eraseTo(MaskFinger* m, int total) { eraseExactly(m, total - erasedCount(m)); }
 
 void leaveByHome(harness::LevelGame& g) {
     g.play(nlohmann::json::parse(R"([{"press": "homeButton"}])"));
@@ -66,7 +61,7 @@ TEST_P(Levels62To68Share, OnePixelShortIsWrongAndTheExactShareWins) {
     eraseTo(m, needed - 1);
     tap(c.emptySpot);
     EXPECT_EQ(host->failTicks(), fails + (c.failTick ? 1 : 0));
-    if (c.failTick) expectAt(failSignAt(), level->position(), "the cross is at the level node");
+    if (c.failTick) expectNear(failSignAt(), level->position(), "the cross is at the level node");
     if (c.oneStroke)
         EXPECT_TRUE(pristine(m)) << "a short stroke gives the whole sprite back";
     else
@@ -79,7 +74,7 @@ TEST_P(Levels62To68Share, OnePixelShortIsWrongAndTheExactShareWins) {
     tap(c.emptySpot);
     if (c.winTick) {
         EXPECT_EQ(host->winTicks(), wins + 1);
-        expectAt(winSignAt(), level->find(c.winTick)->position(), std::string("the tick is at ") + c.winTick);
+        expectNear(winSignAt(), level->find(c.winTick)->position(), std::string("the tick is at ") + c.winTick);
     } else {
         EXPECT_EQ(host->winTicks(), wins) << "no tick before the shell takes over";
     }
@@ -253,7 +248,7 @@ TEST_F(Level65Bone, TwoStrokesOfTwelvePercentWinOnTheSecondRelease) {
     rt.scene.input.pointerUp(at);
     rt.step();
     EXPECT_EQ(host->winTicks(), wins + 1);
-    expectAt(winSignAt(), find("bowl")->position(), "the tick is at the bowl");
+    expectNear(winSignAt(), find("bowl")->position(), "the tick is at the bowl");
 }
 
 TEST_F(Level65Bone, TheBoneDropsIntoTheBowlThenTheDogEatsAndTheNextVisitStartsAfresh) {

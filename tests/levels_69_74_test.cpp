@@ -23,6 +23,8 @@
 
 namespace {
 
+using harness::expectNear;
+
 using eng::Vec3;
 
 // Makes exactly `count` pixels of the sprite visible, adding paint to empty pixels.
@@ -45,11 +47,6 @@ int colouredFor(MaskFinger* m, float percent) {
     const float total = static_cast<float>(m->GetTotalPixel());
     while (static_cast<float>(n) / total * 100.0f < percent) ++n;
     return n;
-}
-
-void expectAt(Vec3 sign, Vec3 node, const std::string& what) {
-    EXPECT_NEAR(sign.x, node.x, 1e-4f) << what;
-    EXPECT_NEAR(sign.y, node.y, 1e-4f) << what;
 }
 
 class Levels69To74 : public harness::LevelTest {
@@ -147,7 +144,7 @@ TEST_P(OneZoneStroke, FailsAndClearsTheDrawing) {
     for (const char* s : c.cleared) expectEmpty(s);
     if (c.failTickAt) {
         EXPECT_EQ(host->failTicks(), fails + 1);
-        expectAt(failSignAt(), find(c.failTickAt)->position(), "the cross");
+        expectNear(failSignAt(), find(c.failTickAt)->position(), "the cross");
     } else {
         EXPECT_EQ(host->failTicks(), fails);
     }
@@ -172,7 +169,7 @@ TEST_F(Levels69To74, Level70PlusWinsWithATickAtTheLevelAndShowsTheMendedSum) {
     const int wins = host->winTicks(), handOvers = host->handOvers();
     stroke({{-1.2f, 0.75f, 0}, {-1.2f, 0.1f, 0}, {-1.2f, -0.65f, 0}});
     ASSERT_EQ(host->winTicks(), wins + 1);
-    expectAt(winSignAt(), lvl->position(), "the tick");
+    expectNear(winSignAt(), lvl->position(), "the tick");
     EXPECT_TRUE(find("Contains")->activeSelf());
     waitSeconds(0.6);
     EXPECT_FALSE(find("Contains")->activeSelf());
@@ -196,7 +193,7 @@ TEST_F(Levels69To74, Level73ZonesAddUpAcrossStrokesUntilAReset) {
     expectEmpty("DrawBrige");
     stroke({backOnly[0], backOnly[1]});
     ASSERT_EQ(host->winTicks(), wins + 1) << "the front zone stays reached after the failed stroke";
-    expectAt(winSignAt(), find("DrawBrige")->position(), "the tick");
+    expectNear(winSignAt(), find("DrawBrige")->position(), "the tick");
     waitSeconds(0.6);
     EXPECT_TRUE(find("SantaAway")->activeSelf());
     EXPECT_FALSE(find("skiing")->activeSelf());

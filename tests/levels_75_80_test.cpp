@@ -18,14 +18,11 @@
 
 namespace {
 
+using harness::expectNear;
+
 using eng::Vec3;
 
 bool painted(MaskFinger* m) { return m->HavePixelColor(); }
-
-void expectAt(Vec3 sign, Vec3 node, const std::string& what) {
-    EXPECT_NEAR(sign.x, node.x, 1e-4f) << what;
-    EXPECT_NEAR(sign.y, node.y, 1e-4f) << what;
-}
 
 // Paints exactly `count` more transparent pixels, from the first pixel on.
 void paintExactly(MaskFinger* m, int count) {
@@ -191,7 +188,7 @@ TEST_F(Level77Web, AMissIsCrossedAtTheHeroAndAWebToTheWallCatchesHim) {
 
     stroke({{-1.5f, -0.3f, 0}, {-0.5f, 2.0f, 0}});
     EXPECT_EQ(host->failTicks(), fails + 1);
-    expectAt(failSignAt(), hero->position(), "the cross is at the hero");
+    expectNear(failSignAt(), hero->position(), "the cross is at the hero");
     for (const char* name : {"DrawTape", "CheckHandSpiderMan", "BuildingDraw"}) EXPECT_FALSE(painted(mask(name))) << name;
 
     // The wall alone is not enough either (once the first cross has gone).
@@ -201,7 +198,7 @@ TEST_F(Level77Web, AMissIsCrossedAtTheHeroAndAWebToTheWallCatchesHim) {
 
     stroke({{-1.5f, -0.3f, 0}, {0.0f, 0.6f, 0}, {1.6f, 1.3f, 0}});
     EXPECT_EQ(host->winTicks(), wins + 1);
-    expectAt(winSignAt(), hero->position(), "the tick is at the hero");
+    expectNear(winSignAt(), hero->position(), "the tick is at the hero");
     EXPECT_TRUE(find("control")->activeSelf()) << "he swings only after half a second";
     waitSeconds(0.6);
     EXPECT_FALSE(find("control")->activeSelf());
