@@ -4,7 +4,7 @@
 // frame a window would draw is drawn offscreen by the software renderer and timed.
 // An empty scene, run the same way in the same process, is the floor.
 //
-//   build/bench_levels [--size WxH] [--only STEM] [--frames-csv DIR]
+//   build/bench_levels [--size WxH] [--only STEM]
 //
 // Prints a Markdown table: per level the update and draw p50 / p99 (ms) and the worst frame
 // (update + draw) while its solution plays, and the frame that brought the level up after its
