@@ -631,22 +631,29 @@ private:
 
 }  // namespace
 
-Node* loadSceneJson(Scene& scene, const json& doc, const std::string& file, Node* parent) {
+namespace {
+// Builds `doc` (into `target` when given) and binds its scene values. On any fault what was
+// built is parked (nodes cannot be destroyed, so none of it ever runs or draws), and a value
+// of the wrong type that no check caught is still a content error naming the file.
+Node* buildParked(Scene& scene, const json& doc, const std::string& file, Node* parent, Node* target) {
     Builder b(scene);
     size_t before = scene.nodeCount();
     try {
-        Node* root = b.buildFile(doc, file, parent);
+        Node* root = b.buildFile(doc, file, parent, 0, nullptr, target);
         b.resolveAll();
         return root;
     } catch (const json::exception& e) {
-        // A value of the wrong type that no check above caught is still a content error.
         if (scene.nodeCount() > before) scene.parkNodesFrom(before);
         throw SceneError(file + ": " + e.what());
     } catch (...) {
-        // Nodes cannot be destroyed: park what was built so none of it ever runs or draws.
         if (scene.nodeCount() > before) scene.parkNodesFrom(before);
         throw;
     }
+}
+}  // namespace
+
+Node* loadSceneJson(Scene& scene, const json& doc, const std::string& file, Node* parent) {
+    return buildParked(scene, doc, file, parent, nullptr);
 }
 
 Node* loadSceneFile(Scene& scene, const std::string& file, Node* parent) {
@@ -654,18 +661,7 @@ Node* loadSceneFile(Scene& scene, const std::string& file, Node* parent) {
 }
 
 void loadSceneJsonInto(Scene& scene, const json& doc, const std::string& file, Node* target) {
-    Builder b(scene);
-    size_t before = scene.nodeCount();
-    try {
-        b.buildFile(doc, file, target->parent(), 0, nullptr, target);
-        b.resolveAll();
-    } catch (const json::exception& e) {
-        if (scene.nodeCount() > before) scene.parkNodesFrom(before);
-        throw SceneError(file + ": " + e.what());
-    } catch (...) {
-        if (scene.nodeCount() > before) scene.parkNodesFrom(before);
-        throw;
-    }
+    buildParked(scene, doc, file, target->parent(), target);
 }
 
 namespace {
