@@ -80,10 +80,6 @@ void LevelCatalogue::Build(int idx) {
     if (idx >= 0 && idx < static_cast<int>(nodes_.size())) nodes_[idx]->ensureBuilt();
 }
 
-bool LevelCatalogue::IsBuilt(int idx) const {
-    return idx >= 0 && idx < static_cast<int>(nodes_.size()) && nodes_[idx]->built();
-}
-
 void LevelCatalogue::BuildInto(int idx, eng::Node& node) {
     {
         // Drawing this level's art now on both threads would only do it twice.

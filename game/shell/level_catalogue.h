@@ -46,7 +46,6 @@ public:
     // Builds level `idx` now (nothing if it is built or out of range). A scene file that
     // fails to build leaves the node empty and logs the error.
     void Build(int idx);
-    bool IsBuilt(int idx) const;
     // Draws level `idx`'s art on a background thread, so that building it later finds its
     // art drawn. Harmless for a level that is built or being prepared.
     void Prepare(int idx);

@@ -480,12 +480,7 @@ eng::Node* LoadMainScene(eng::Runtime& rt, const std::string& mainScene, const s
         eng::Node* container = root->find("LevelToPlay");
         if (!container) throw eng::SceneError(mainFile + ": no level container node \"LevelToPlay\"");
         // The shell keeps the catalogue, whose nodes build themselves through it.
-        Mn_Main_UI* ui = nullptr;
-        std::function<void(eng::Node*)> findShell = [&](eng::Node* n) {
-            if (!ui) ui = n->get<Mn_Main_UI>();
-            for (eng::Node* c : n->children()) if (!ui) findShell(c);
-        };
-        findShell(root);
+        Mn_Main_UI* ui = root->getInChildren<Mn_Main_UI>();
         if (!ui) throw eng::SceneError(mainFile + ": no node carries the shell (Mn_Main_UI)");
         catalogue = std::make_unique<LevelCatalogue>(scene, rt.resources);
         for (const PlayOrderEntry& e : entries) {

@@ -131,8 +131,7 @@ void EndGameDialog::HideDialog() {
     // level's own reset brings it back: the next level chosen from the home page needs it.
     if (ChooseLevel* bars = Bars()) {
         bars->Hide();
-        bars->ShowTopContent();
-        bars->ShowBtmContent();
+        bars->ShowTopAndBtmContent();
     }
     if (Mn_Main_UI* ui = Mn_Main_UI::instance) {
         SetActive(ui->homeAndSettings, true);
