@@ -68,11 +68,10 @@ public:
     // else on the dial the employee does.
     void CheckControllPos() {
         if (!controlObj || !posLeft || !posRight || !posLeftCheck || !posRightCheck) return;
-        const float x = controlObj->position().x;
         eng::Node* gone = nullptr;
-        if (x >= posLeftCheck->position().x && x <= posRightCheck->position().x)
+        if (swinging_marker::InWindow(controlObj, posLeftCheck, posRightCheck))
             gone = balloon;
-        else if (x >= posLeft->position().x && x <= posRight->position().x)
+        else if (swinging_marker::InWindow(controlObj, posLeft, posRight))
             gone = employee;
         else
             return;

@@ -60,8 +60,7 @@ public:
     // Outside the window nothing happens: the needle swings on for another try.
     void CheckControlPos() {
         if (!controlObj || !posCheckLeft || !posCheckRight) return;
-        const float x = controlObj->position().x;
-        if (x < posCheckLeft->position().x || x > posCheckRight->position().x) return;
+        if (!swinging_marker::InWindow(controlObj, posCheckLeft, posCheckRight)) return;
         MoveControll = false;
         if (men)
             if (auto* anim = men->get<eng::Animation>()) anim->play("men");
