@@ -1,76 +1,27 @@
 // Level 114: the monkey cannot walk or jump up to his banana; hand it to him.
-#include <cmath>
-
 #include "engine/core/scene.h"
 #include "engine/core/tween.h"
-#include "engine/physics/physics.h"
-#include "engine/ui/ui.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"
+#include "game/framework/minion_walker.h"
 #include "game/framework/utilities.h"
 
-namespace {
-
-// Unity-style Translate in the node's own axes: turned by its rotation, not scaled.
-void TranslateSelf(eng::Node* n, eng::Vec3 d) {
-    const float a = n->rotation() * eng::kDegToRad;
-    const float c = std::cos(a), s = std::sin(a);
-    n->setPosition(n->position() + eng::Vec3{d.x * c - d.y * s, d.x * s + d.y * c, d.z});
-}
-
-}  // namespace
-
-// A character walked one step per button click (a held walk button clicks every frame) and
-// made to jump from the ground. Its steps stay between local X 0.1 and 3: past either, it
-// glides home.
-class MinionMovement : public eng::Behaviour {
+// The walker of this level: its steps stay between local X 0.1 and 3; past either, it glides
+// home.
+class MinionMovement : public MinionWalker {
 public:
     ENG_TYPE_NAME(MinionMovement)
-    eng::Rigidbody* rb = nullptr;
-    eng::Button* buttonMove = nullptr;      // towards -X
-    eng::Button* buttonJump = nullptr;
-    eng::Button* buttonMoveBack = nullptr;  // towards +X
-    float moveSpeed = 1;                    // world units per second of steps
-    float jumpHeight = 1;                   // upward speed of a jump, world units per second
-    eng::Vec3 defaultPos{0, 0, 0};          // local
-    bool isGrounded = false;
 
-    void reflect(eng::FieldVisitor& v) override {
-        v.field("buttonMove", buttonMove);
-        v.field("buttonJump", buttonJump);
-        v.field("buttonMoveBack", buttonMoveBack);
-        v.field("moveSpeed", moveSpeed);
-        v.field("jumpHeight", jumpHeight);
-    }
-
-    void onCreate() override {
-        defaultPos = node()->localPosition();
-        rb = node()->get<eng::Rigidbody>();
-        if (buttonMove) buttonMove->addListener([this] { MinionMove(); });
-        if (buttonJump) buttonJump->addListener([this] { MinionJump(); });
-        if (buttonMoveBack) buttonMoveBack->addListener([this] { MoveMinionBack(); });
-    }
-
-    void MinionMove() {
-        TranslateSelf(node(), {-moveSpeed * scene().time.deltaTime, 0, 0});
+    void MinionMove() override {
+        Step(-1);
         if (node()->localPosition().x <= 0.1f)
             scene().tweens.start(node(), eng::TweenKind::MoveLocal, defaultPos, 0.5f, this);
     }
 
-    void MoveMinionBack() {
-        TranslateSelf(node(), {moveSpeed * scene().time.deltaTime, 0, 0});
+    void MoveMinionBack() override {
+        Step(1);
         if (node()->localPosition().x >= 3)
             scene().tweens.start(node(), eng::TweenKind::MoveLocal, defaultPos, 0.5f, this);
-    }
-
-    void MinionJump() {
-        if (!isGrounded) return;
-        if (rb) rb->velocity = {0, jumpHeight};
-        isGrounded = false;
-    }
-
-    void onCollisionEnter(eng::Node* other) override {
-        if (other->tag == "Ground") isGrounded = true;
     }
 };
 
