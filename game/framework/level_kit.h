@@ -21,6 +21,18 @@ inline void Clear(eng::Node* n) {
     if (auto* m = MaskOf(n)) m->CleanTexture();
 }
 
+// A node the scene may leave out is switched only when it is there.
+inline void SetActive(eng::Node* n, bool on) {
+    if (n) n->setActive(on);
+}
+
+// Positions this close count as one: a node dropped where it was picked up did not move
+// (squared distance, world units squared).
+inline bool SamePos(eng::Vec3 a, eng::Vec3 b) {
+    const eng::Vec3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z < 1e-10f;
+}
+
 inline void TickWin(eng::Node* at) {
     if (Mn_Tick_Sign::instance) Mn_Tick_Sign::instance->SetTickWin(at);
 }
