@@ -2,6 +2,7 @@
 // light's lamps, the PUSH door) on the real main scene, through the real input path.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/core/runtime.h"
@@ -25,13 +26,20 @@ eng::Node* childNamed(eng::Node* parent, const std::string& name) {
 
 // ---- Level 101 ----
 
-class Level101WrongOption : public harness::LevelTest, public ::testing::WithParamInterface<int> {};
+struct WrongOption {
+    int index;
+    const char* what;
+};
+void PrintTo(const WrongOption& c, std::ostream* os) { *os << c.what; }
+std::string wrongOptionName(const ::testing::TestParamInfo<WrongOption>& info) { return info.param.what; }
+
+class Level101WrongOption : public harness::LevelTest, public ::testing::WithParamInterface<WrongOption> {};
 
 TEST_P(Level101WrongOption, SendsEveryOptionHomeOverOneSecondWithoutACross) {
     choose("Level101");
-    eng::Node* option = find("optionsObject" + std::to_string(GetParam()));
+    eng::Node* option = find("optionsObject" + std::to_string(GetParam().index));
     eng::Node* egg = find("egg");
-    const eng::Vec3 home = find("listPositions" + std::to_string(GetParam()))->position();
+    const eng::Vec3 home = find("listPositions" + std::to_string(GetParam().index))->position();
     const int crosses = host->failTicks();
 
     drag(option->position(), egg->position());
@@ -47,7 +55,8 @@ TEST_P(Level101WrongOption, SendsEveryOptionHomeOverOneSecondWithoutACross) {
     EXPECT_EQ(host->handOvers(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(HammerAndPan, Level101WrongOption, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Level101, Level101WrongOption,
+                         ::testing::Values(WrongOption{0, "Hammer"}, WrongOption{2, "Pan"}), wrongOptionName);
 
 TEST_F(Levels101To103, Level101HenHatchesTheEggAndHandsOverAfterTwoSecondsThenComesBackWhole) {
     choose("Level101");
