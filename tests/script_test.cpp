@@ -286,6 +286,34 @@ TEST_F(ScriptTest, NamesResolveInTheActiveLevelFirst) {
     EXPECT_EQ(r.exitCode, 0) << r.message;
 }
 
+TEST_F(ScriptTest, PathsReachEachOfTwoNodesOfOneName) {
+    rt->load(scenePath("same_names.json"));
+    Node* level = rt->scene.find("Level");
+    ASSERT_NE(level, nullptr);
+    Node* target = level->child(0)->child(0);
+    Node* piece = level->child(1);
+    ASSERT_EQ(rt->scene.find("Star"), target) << "a lone name would reach only the target";
+    const Vec3 targetAt = target->position();
+
+    ScriptResult r = play(json::parse(R"([{"drag": "Level/Star", "to": "Targets/Star", "seconds": 0.3}])"));
+    ASSERT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_NEAR(piece->position().x, targetAt.x, 0.05f);
+    EXPECT_NEAR(piece->position().y, targetAt.y, 0.05f);
+    EXPECT_EQ(target->position(), targetAt) << "the target itself never moves";
+
+    struct Bad {
+        const char* ref;
+        const char* said;
+    };
+    for (const Bad& c : {Bad{"Targets/Moon", "Targets/Moon"}, Bad{"Targets/", "empty part"},
+                         Bad{"/Star", "empty part"}, Bad{"Nowhere/Star", "\"Nowhere\""},
+                         Bad{"Star/Targets", "Star/Targets"}}) {
+        ScriptResult b = play(json{{{"tap", c.ref}}});
+        EXPECT_EQ(b.exitCode, 2) << c.ref;
+        EXPECT_NE(b.message.find(c.said), std::string::npos) << c.ref << ": " << b.message;
+    }
+}
+
 TEST_F(ScriptTest, StrokesAndRawEventsDriveThePointer) {
     load();
     Vec2 a = rt->scene.camera.worldToScreen({-1.5f, -1, 0}).xy();

@@ -143,6 +143,10 @@ public:
 //   {"tap"|"press": target}       press and release a frame apart; target: node name or
 //                                 [x, y] world units (a node: its collider's or sprite's
 //                                 centre; a widget: its rect's centre)
+//   A node in a step is a name or a path "A/B": A found by name (in the active level first,
+//   then the scene; the first in walk order), B a direct child of A, and so on for longer
+//   paths, so two nodes of one name are each reached through their parents
+//   ("Level103/Red" is the level's own child, "allPosDefault/Red" the target's).
 //   {"drag": target, "to": target, "seconds": 0.5}   one straight press-to-release path
 //   {"scrub": node, "cover": 1}   rubs rows over the bottom `cover` share (0-1] of the node's
 //                                 box, in one stroke; the share is of the box height, not of

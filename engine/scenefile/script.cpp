@@ -6,6 +6,8 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/physics/physics.h"
 #include "engine/core/runtime.h"
@@ -143,36 +145,49 @@ private:
         return j.is_number() && std::fabs(j.get<double>()) <= std::numeric_limits<float>::max();
     }
 
-    // Names resolve inside the active level first, then over the whole scene. "a/b" walks children.
-    Node* find(const std::string& ref) const {
-        std::string first = ref, rest;
-        if (auto slash = ref.find('/'); slash != std::string::npos) {
-            first = ref.substr(0, slash);
-            rest = ref.substr(slash + 1);
+    // A reference is a name or a path "A/B/...": A is found by name as a lone name is, each
+    // later part is a direct child of the one before, so two nodes of one name (a piece and
+    // its target) are each reached through their parents. The whole path resolves inside the
+    // active level first, then over the whole scene.
+    static std::vector<std::string> pathParts(const std::string& ref) {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (;;) {
+            size_t slash = ref.find('/', from);
+            parts.push_back(ref.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+            if (slash == std::string::npos) return parts;
+            from = slash + 1;
         }
-        Node* n = nullptr;
-        if (host_)
-            if (Node* level = host_->activeLevel()) n = level->find(first);
-        for (Node* r : rt_.scene.roots()) {
-            if (n) break;
-            n = r->find(first);
-        }
-        while (n && !rest.empty()) {
-            auto slash = rest.find('/');
-            std::string part = rest.substr(0, slash);
-            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    }
+    static Node* walk(Node* from, const std::vector<std::string>& parts) {
+        Node* n = from ? from->find(parts.front()) : nullptr;
+        for (size_t i = 1; n && i < parts.size(); ++i) {
             Node* next = nullptr;
             for (Node* c : n->children())
-                if (c->name == part) { next = c; break; }
+                if (c->name == parts[i]) { next = c; break; }
             n = next;
         }
         return n;
     }
+    Node* find(const std::string& ref) const {
+        const std::vector<std::string> parts = pathParts(ref);
+        if (host_)
+            if (Node* n = walk(host_->activeLevel(), parts)) return n;
+        for (Node* r : rt_.scene.roots())
+            if (Node* n = walk(r, parts)) return n;
+        return nullptr;
+    }
     Node* node(const json& ref) const {
         if (!ref.is_string()) bad("expected a node name, got " + ref.dump());
-        Node* n = find(ref.get<std::string>());
-        if (!n) bad("no node named \"" + ref.get<std::string>() + "\" in the active level or the scene");
-        return n;
+        const std::string name = ref.get<std::string>();
+        const std::vector<std::string> parts = pathParts(name);
+        for (const std::string& part : parts)
+            if (part.empty()) bad("the node path \"" + name + "\" has an empty part");
+        Node* n = find(name);
+        if (n) return n;
+        if (parts.size() == 1 || !find(parts.front()))
+            bad("no node named \"" + parts.front() + "\" in the active level or the scene");
+        bad("no node at \"" + name + "\": each part after the first is a direct child of the part before it");
     }
 
     Vec2 worldToScreen(Vec3 w) const { return rt_.scene.camera.worldToScreen(w).xy(); }
