@@ -2,6 +2,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "game/erase/mask_finger.h"
+#include "game/framework/check_light.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
@@ -72,17 +73,6 @@ public:
         if (!objParent) return;
         if (auto* level = objParent->get<Level70>()) level->CheckToWin();
     }
-};
-
-// Lit while something touches its trigger; other levels read it as their win rule.
-class CheckLight70 : public eng::Behaviour {
-public:
-    ENG_TYPE_NAME(CheckLight70)
-    bool isCheck = false;
-
-    void onTriggerEnter(eng::Node* /*other*/) override { isCheck = true; }
-    void onTriggerExit(eng::Node* /*other*/) override { isCheck = false; }
-    void reflect(eng::FieldVisitor& v) override { v.field("isCheck", isCheck); }
 };
 
 ENG_REGISTER(Level70);
