@@ -36,15 +36,22 @@ public:
 class Level83 : public Level {
 public:
     ENG_TYPE_NAME(Level83)
-    eng::Node* Coca = nullptr;  // the bottle, with its CocaScript
+    eng::Node* Coca = nullptr;      // the bottle, with its CocaScript
+    eng::Node* fountain = nullptr;  // may be empty: the eruption, shown from the win on
 
     void reflect(eng::FieldVisitor& v) override {
         Level::reflect(v);
         v.field("Coca", Coca);
+        v.field("fountain", fountain);
     }
 
     void onUpdate() override { ShowMousePoint(); }
     void onDisable() override { ResetLevel(); }
+
+    void ResetLevel() override {
+        Level::ResetLevel();
+        if (fountain) fountain->setActive(false);
+    }
 
     bool CheckToWin() const {
         auto* coca = Coca ? Coca->get<CocaScript>() : nullptr;
@@ -53,6 +60,7 @@ public:
 
     void HandleWin(eng::Node* currentObj) override {
         level_kit::TickWin(Coca);
+        if (fountain) fountain->setActive(true);
         Level::HandleWin(currentObj);
     }
 };
