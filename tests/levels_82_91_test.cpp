@@ -324,6 +324,7 @@ TEST_F(DragLevel, Level88TheTapLockedOnTheCarThenTheCarWinsAndTheNextVisitStarts
     eng::Node* tap = find("WaterTap");
     eng::Node* car = find("BlueCar");
     const Vec3 tapHome = tap->localPosition(), maskHome = find("Mask")->localPosition();
+    const Vec3 carHome = car->localPosition();
     carry(tap, car->position() + Vec3{-0.4f, 0.2f, 0});
     ASSERT_TRUE(find("Water")->activeSelf());
     const int wins = host->winTicks();
@@ -334,6 +335,7 @@ TEST_F(DragLevel, Level88TheTapLockedOnTheCarThenTheCarWinsAndTheNextVisitStarts
     choose("Level88");
     EXPECT_FALSE(find("Water")->activeSelf());
     EXPECT_EQ(tap->localPosition(), tapHome);
+    EXPECT_EQ(car->localPosition(), carHome) << "the car is back in its place, clear of the tap";
     EXPECT_EQ(find("Mask")->localPosition(), maskHome);
     EXPECT_TRUE(tap->get<CheckClick>()->canMove);
     waitSeconds(1.0);

@@ -18,6 +18,7 @@ public:
     eng::Node* oldYellow = nullptr;  // shown again at reset
     float distanceCheckPos = 0.8f;   // world units between the tap and the car that still count
     eng::Vec3 posDefaultWaterTap{0, 0, 0}, posDefaultMask{0, 0, 0};  // local
+    eng::Vec3 posDefaultBlueCar{0, 0, 0};                             // local
 
     void reflect(eng::FieldVisitor& v) override {
         Level::reflect(v);
@@ -33,6 +34,7 @@ public:
         WaterTap = Get_Child_Obj::Get_Child(node(), "WaterTap");
         if (WaterTap) posDefaultWaterTap = WaterTap->localPosition();
         if (Mask) posDefaultMask = Mask->localPosition();
+        if (BlueCar) posDefaultBlueCar = BlueCar->localPosition();
     }
 
     void onUpdate() override { ShowMousePoint(); }
@@ -45,6 +47,8 @@ public:
         if (Water) Water->setActive(false);
         if (WaterTap) WaterTap->setLocalPosition(posDefaultWaterTap);
         if (Mask) Mask->setLocalPosition(posDefaultMask);
+        // The car too: left under the tap's art, a visit would find the tap in the way of it.
+        if (BlueCar) BlueCar->setLocalPosition(posDefaultBlueCar);
         if (auto* drag = WaterTap ? WaterTap->get<CheckClick>() : nullptr) drag->canMove = true;
         if (oldBlue) oldBlue->setActive(true);
         if (oldYellow) oldYellow->setActive(true);
