@@ -1,10 +1,8 @@
 // Level 89: the lamp has no bulb; screw the one from the table into it.
-#include <string>
-
-#include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/tween.h"
 #include "engine/physics/physics.h"
+#include "game/framework/check_light.h"
 #include "game/framework/level.h"
 #include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
@@ -12,47 +10,7 @@
 
 namespace {
 
-// Reads or writes one bool scene value of a behaviour by its name: the lamp's light check
-// belongs to another level's source, so this level reaches it as the scene file does.
-class BoolField : public eng::FieldVisitor {
-public:
-    BoolField(const char* name, const bool* write) : name_(name), write_(write) {}
-    bool found = false, value = false;
-    void field(const char* n, bool& v) override {
-        if (name_ != n) return;
-        if (write_) v = *write_;
-        value = v;
-        found = true;
-    }
-    void field(const char*, int&) override {}
-    void field(const char*, float&) override {}
-    void field(const char*, std::string&) override {}
-    void field(const char*, eng::Color&) override {}
-    void field(const char*, eng::Vec3&) override {}
-    void field(const char*, std::vector<std::string>&) override {}
-    void field(const char*, std::vector<float>&) override {}
-    void field(const char*, std::shared_ptr<eng::Sprite>&) override {}
-    void field(const char*, std::vector<std::shared_ptr<eng::Sprite>>&) override {}
-    void field(const char*, eng::Node*&) override {}
-    void field(const char*, std::vector<eng::Node*>&) override {}
-    void field(const char*, nlohmann::json&) override {}
-
-protected:
-    void componentRef(const char*, std::function<bool(eng::Node*)>, std::function<eng::Node*()>, const char*) override {}
-    void componentListRef(const char*, std::function<bool(const std::vector<eng::Node*>&)>,
-                          std::function<std::vector<eng::Node*>()>, const char*) override {}
-
-private:
-    std::string name_;
-    const bool* write_;
-};
-
-eng::Behaviour* LightCheckOn(eng::Node* n) {
-    if (!n) return nullptr;
-    for (auto* b : n->getAll<eng::Behaviour>())
-        if (b->typeName() == "CheckLight70") return b;
-    return nullptr;
-}
+CheckLight70* LightCheckOn(eng::Node* n) { return n ? n->get<CheckLight70>() : nullptr; }
 
 }  // namespace
 
@@ -80,11 +38,7 @@ public:
         if (finishDen) finishDen->setActive(false);
         // A contact that ended while the level was hidden is never reported: unlit, or the
         // next visit would light the lamp at any release.
-        const bool off = false;
-        if (auto* light = LightCheckOn(topDen)) {
-            BoolField clear("isCheck", &off);
-            light->reflect(clear);
-        }
+        if (auto* light = LightCheckOn(topDen)) light->isCheck = false;
     }
 
     // The scene calls this: the bulb's release (BulbLevel89).
@@ -94,11 +48,8 @@ public:
 
     // Something touches the lamp's trigger.
     bool IsLit() const {
-        auto* light = LightCheckOn(topDen);
-        if (!light) return false;
-        BoolField read("isCheck", nullptr);
-        light->reflect(read);
-        return read.found && read.value;
+        const CheckLight70* light = LightCheckOn(topDen);
+        return light && light->isCheck;
     }
 
     // No win tick and no level-complete step of its own: the lamp lights, then the shell.
