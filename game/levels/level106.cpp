@@ -134,8 +134,9 @@ void ObjLevel106::HandleEndClick(eng::Node* currentObj) {
 }
 
 void ObjLevel106::PutBack() {
-    scene().tweens.start(node(), eng::TweenKind::MoveLocal, defaultPos, timeToPos, this);
-    scene().tweens.start(node(), eng::TweenKind::RotateLocal, {0, 0, 0}, 0.5f, this);
+    // Unowned: a candle let go just before the level is left still lands home, upright.
+    scene().tweens.start(node(), eng::TweenKind::MoveLocal, defaultPos, timeToPos);
+    scene().tweens.start(node(), eng::TweenKind::RotateLocal, {0, 0, 0}, 0.5f);
     if (level) {
         level->checkCandle = false;
         level->countTimeFireCandle = 0;
