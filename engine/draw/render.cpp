@@ -731,7 +731,9 @@ void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
             if (auto tex = cachedText(shown, static_cast<int>(std::lround(size * k)), colour, text && text->bold, 0,
                                       TextStyle::Left)) {
                 float w = tex->width() / k * f.scale.x, h = tex->height() / k * f.scale.y;
-                Vec2 mn{f.mn.x + pad, f.centre.y - h * 0.5f};
+                // Text wider than the field slides left, so its end and the caret stay in view.
+                float left = empty ? f.mn.x + pad : std::min(f.mn.x + pad, f.mx.x - pad - w);
+                Vec2 mn{left, f.centre.y - h * 0.5f};
                 Color tint = look.apply({1, 1, 1, 1});
                 bool opaque = false;
                 SDL_Texture* t = deviceTexture(withTint(tex, tint), &opaque);
@@ -741,7 +743,7 @@ void RenderServer::drawWidget(Scene& scene, Node& n, bool world) {
         }
         if (field->focused && std::fmod(scene.time.now, 1.0) < 0.5) {
             float ch = size * 1.1f * f.scale.y;
-            paint.fill({right + 1, f.centre.y - ch * 0.5f}, {right + 1 + 2 * f.scale.x, f.centre.y + ch * 0.5f},
+            paint.fill({right + 2 * f.unit * f.scale.x, f.centre.y - ch * 0.5f}, {right + 5 * f.unit * f.scale.x, f.centre.y + ch * 0.5f},
                        look.apply(ink));
         }
         SDL_RenderSetClipRect(renderer_, &screen);

@@ -206,6 +206,15 @@ void Window::handle(const SDL_Event& e, Runtime& rt) {
                 const char* t = k == SDLK_BACKSPACE ? "\b" : "\n";
                 in.text(t);
                 if (recording_) recorded_.push_back({updates_, "text", t});
+            } else if (SDL_IsTextInputActive() && k == SDLK_v && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI))) {
+                // Paste (Ctrl+V, Cmd+V): the clipboard arrives as typed text.
+                char* clip = SDL_GetClipboardText();
+                std::string t = pastableText(clip ? clip : "");
+                SDL_free(clip);
+                if (!t.empty()) {
+                    in.text(t);
+                    if (recording_) recorded_.push_back({updates_, "text", t});
+                }
             }
             break;
         }

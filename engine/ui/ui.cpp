@@ -78,6 +78,25 @@ static void popUtf8(std::string& s) {
     }
 }
 
+static bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+static int characterCount(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += !isContinuation(c);
+    return n;
+}
+
+std::string pastableText(const std::string& clipboard) {
+    std::string out;
+    out.reserve(clipboard.size());
+    for (char c : clipboard) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        out += c;
+    }
+    return out;
+}
+
 void UiSystem::update(Scene& scene) {
     Input& in = scene.input;
     if (focused_ && !focused_->node()->activeInHierarchy()) focus(nullptr);
@@ -106,12 +125,25 @@ void UiSystem::update(Scene& scene) {
     }
     if (focused_ && !in.typedText().empty()) {
         InputField* f = focused_;
-        for (size_t i = 0; i < in.typedText().size(); ++i) {
-            char ch = in.typedText()[i];
-            if (ch == '\b') { popUtf8(f->text); continue; }
-            if (ch == '\n' || ch == '\r') { if (f->onEndEdit) f->onEndEdit(f->text); continue; }
-            if (f->characterLimit > 0 && static_cast<int>(f->text.size()) >= f->characterLimit) continue;
-            f->text += ch;
+        const std::string& typed = in.typedText();
+        for (size_t i = 0; i < typed.size();) {
+            char ch = typed[i];
+            if (ch == '\b') { popUtf8(f->text); ++i; continue; }
+            if (ch == '\n' || ch == '\r') {
+                ++i;
+                if (f->onEndEdit) f->onEndEdit(f->text);
+                // Ending the edit may have hidden the field (its level won): the rest is not its.
+                if (!f->node()->activeInHierarchy()) {
+                    focus(nullptr);
+                    return;
+                }
+                continue;
+            }
+            // A whole character at a time, so the limit never cuts one in half.
+            size_t end = i + 1;
+            while (end < typed.size() && isContinuation(typed[end])) ++end;
+            if (f->characterLimit <= 0 || characterCount(f->text) < f->characterLimit) f->text.append(typed, i, end - i);
+            i = end;
         }
         if (f->onValueChanged) f->onValueChanged(f->text);
     }

@@ -100,12 +100,14 @@ private:
     std::vector<std::function<void()>> actions_;
 };
 
+// A one-line text field. Typed text arrives through Input::text: "\b" deletes the last
+// character, "\n" ends the edit, anything else is inserted.
 class InputField : public Component {
 public:
     ENG_TYPE_NAME(InputField)
-    std::string text;
+    std::string text;        // UTF-8
     std::string placeholder;
-    int characterLimit = 0;  // 0 = none
+    int characterLimit = 0;  // characters (not bytes); 0 = none
     bool focused = false;
     std::function<void(const std::string&)> onValueChanged;
     std::function<void(const std::string&)> onEndEdit;
@@ -116,6 +118,10 @@ public:
     }
     void hashLook(LookHash& h) const override;  // the caret blinks while focused
 };
+
+// Clipboard text as the typed text of a paste: control characters (line breaks, tabs, and the
+// backspace and return a field would act on) are dropped, so a paste only ever inserts.
+std::string pastableText(const std::string& clipboard);
 
 // Routes pointer presses to buttons and focus to text fields. Owned by the scene.
 class UiSystem {
