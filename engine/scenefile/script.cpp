@@ -565,8 +565,9 @@ private:
             std::string name = arg.substr(0, eq), want = arg.substr(eq + 1);
             Node* n = node(name);
             auto current = [&]() -> std::string {
-                if (auto* t = n->get<Text>()) return t->text;
+                // A styled field carries a Text too; what counts is what was typed.
                 if (auto* f = n->get<InputField>()) return f->text;
+                if (auto* t = n->get<Text>()) return t->text;
                 bad("\"" + name + "\" has no text");
             };
             if (!waitFor([&] { return current() == want; }))
