@@ -13,10 +13,12 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/reflect.h"
 #include "engine/draw/camera.h"
 #include "engine/scenefile/resources.h"
 #include "engine/core/runtime.h"
@@ -120,6 +122,52 @@ inline int pixelsFor(MaskFinger* m, float percent) {
 inline bool pristine(MaskFinger* m) {
     return std::memcmp(m->tempTexture->pixels(), m->ResetTextureClone->pixels(),
                        static_cast<size_t>(m->GetTotalPixel()) * 4) == 0;
+}
+
+// ---- Scene values ----
+
+// Finds the scene value of one name and type among those a script reflects.
+template <class T>
+class ScenePeek : public eng::FieldVisitor {
+public:
+    explicit ScenePeek(std::string want) : want_(std::move(want)) {}
+    T* found = nullptr;
+    void field(const char* n, int& v) override { take(n, v); }
+    void field(const char* n, float& v) override { take(n, v); }
+    void field(const char* n, bool& v) override { take(n, v); }
+    void field(const char* n, std::string& v) override { take(n, v); }
+    void field(const char* n, eng::Color& v) override { take(n, v); }
+    void field(const char* n, eng::Vec3& v) override { take(n, v); }
+    void field(const char* n, std::vector<std::string>& v) override { take(n, v); }
+    void field(const char* n, std::vector<float>& v) override { take(n, v); }
+    void field(const char* n, std::shared_ptr<eng::Sprite>& v) override { take(n, v); }
+    void field(const char* n, std::vector<std::shared_ptr<eng::Sprite>>& v) override { take(n, v); }
+    void field(const char* n, eng::Node*& v) override { take(n, v); }
+    void field(const char* n, std::vector<eng::Node*>& v) override { take(n, v); }
+    void field(const char* n, nlohmann::json& v) override { take(n, v); }
+
+protected:
+    void componentRef(const char*, std::function<bool(eng::Node*)>, std::function<eng::Node*()>,
+                      const char*) override {}
+    void componentListRef(const char*, std::function<bool(const std::vector<eng::Node*>&)>,
+                          std::function<std::vector<eng::Node*>()>, const char*) override {}
+
+private:
+    template <class V>
+    void take(const char* n, V& v) {
+        if constexpr (std::is_same_v<V, T>)
+            if (want_ == n) found = &v;
+    }
+    std::string want_;
+};
+
+// The scene value `name` of type T on a script, as the scene file binds it; null when the
+// script has no such value of that type.
+template <class T>
+T* sceneValue(eng::Component* script, const std::string& name) {
+    ScenePeek<T> peek(name);
+    script->reflect(peek);
+    return peek.found;
 }
 
 // ---- The game ----

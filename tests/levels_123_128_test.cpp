@@ -153,34 +153,7 @@ const MarkerCase kMarkerLevels[] = {
 };
 
 // A level script's float scene value, found by the name the scene file uses.
-float* sceneFloat(eng::Behaviour* script, const char* name) {
-    struct Peek : eng::FieldVisitor {
-        std::string want;
-        float* found = nullptr;
-        void field(const char* n, float& v) override { if (want == n) found = &v; }
-        void field(const char*, int&) override {}
-        void field(const char*, bool&) override {}
-        void field(const char*, std::string&) override {}
-        void field(const char*, eng::Color&) override {}
-        void field(const char*, eng::Vec3&) override {}
-        void field(const char*, std::vector<std::string>&) override {}
-        void field(const char*, std::vector<float>&) override {}
-        void field(const char*, std::shared_ptr<eng::Sprite>&) override {}
-        void field(const char*, std::vector<std::shared_ptr<eng::Sprite>>&) override {}
-        void field(const char*, eng::Node*&) override {}
-        void field(const char*, std::vector<eng::Node*>&) override {}
-        void field(const char*, nlohmann::json&) override {}
-
-    protected:
-        void componentRef(const char*, std::function<bool(eng::Node*)>, std::function<eng::Node*()>,
-                          const char*) override {}
-        void componentListRef(const char*, std::function<bool(const std::vector<eng::Node*>&)>,
-                              std::function<std::vector<eng::Node*>()>, const char*) override {}
-    } peek;
-    peek.want = name;
-    script->reflect(peek);
-    return peek.found;
-}
+float* sceneFloat(eng::Behaviour* script, const char* name) { return harness::sceneValue<float>(script, name); }
 
 // The marker's speed: "speedMove" in two of the levels, "moveSpeed" in the others.
 float* markerSpeed(eng::Behaviour* script) {

@@ -20,41 +20,11 @@ namespace {
 
 using harness::expectNear;
 
-// Writes one float scene value of a behaviour, the way the scene file would.
-class SetFloat : public eng::FieldVisitor {
-public:
-    SetFloat(std::string name, float value) : name_(std::move(name)), value_(value) {}
-    bool found = false;
-    void field(const char* n, float& v) override {
-        if (name_ == n) v = value_, found = true;
-    }
-    void field(const char*, int&) override {}
-    void field(const char*, bool&) override {}
-    void field(const char*, std::string&) override {}
-    void field(const char*, eng::Color&) override {}
-    void field(const char*, eng::Vec3&) override {}
-    void field(const char*, std::vector<std::string>&) override {}
-    void field(const char*, std::vector<float>&) override {}
-    void field(const char*, std::shared_ptr<eng::Sprite>&) override {}
-    void field(const char*, std::vector<std::shared_ptr<eng::Sprite>>&) override {}
-    void field(const char*, eng::Node*&) override {}
-    void field(const char*, std::vector<eng::Node*>&) override {}
-    void field(const char*, nlohmann::json&) override {}
-
-protected:
-    void componentRef(const char*, std::function<bool(eng::Node*)>, std::function<eng::Node*()>, const char*) override {}
-    void componentListRef(const char*, std::function<bool(const std::vector<eng::Node*>&)>,
-                          std::function<std::vector<eng::Node*>()>, const char*) override {}
-
-private:
-    std::string name_;
-    float value_;
-};
-
+// Sets one float scene value of the level script, the way the scene file would.
 void setSceneValue(eng::Node* level, const std::string& name, float value) {
-    SetFloat set(name, value);
-    level->get<Level>()->reflect(set);
-    ASSERT_TRUE(set.found) << name;
+    float* v = harness::sceneValue<float>(level->get<Level>(), name);
+    ASSERT_NE(v, nullptr) << name;
+    *v = value;
 }
 
 // While it lives, the shell is out of reach: a level's hand-over finds no shell, so what the

@@ -27,36 +27,6 @@ namespace {
 using eng::Vec3;
 using harness::expectNear;
 
-// Reads one bool scene value of a behaviour.
-class ReadBool : public eng::FieldVisitor {
-public:
-    explicit ReadBool(std::string name) : name_(std::move(name)) {}
-    bool found = false, value = false;
-    void field(const char* n, bool& v) override {
-        if (name_ == n) value = v, found = true;
-    }
-    void field(const char*, int&) override {}
-    void field(const char*, float&) override {}
-    void field(const char*, std::string&) override {}
-    void field(const char*, eng::Color&) override {}
-    void field(const char*, eng::Vec3&) override {}
-    void field(const char*, std::vector<std::string>&) override {}
-    void field(const char*, std::vector<float>&) override {}
-    void field(const char*, std::shared_ptr<eng::Sprite>&) override {}
-    void field(const char*, std::vector<std::shared_ptr<eng::Sprite>>&) override {}
-    void field(const char*, eng::Node*&) override {}
-    void field(const char*, std::vector<eng::Node*>&) override {}
-    void field(const char*, nlohmann::json&) override {}
-
-protected:
-    void componentRef(const char*, std::function<bool(eng::Node*)>, std::function<eng::Node*()>, const char*) override {}
-    void componentListRef(const char*, std::function<bool(const std::vector<eng::Node*>&)>,
-                          std::function<std::vector<eng::Node*>()>, const char*) override {}
-
-private:
-    std::string name_;
-};
-
 eng::Behaviour* behaviourOf(eng::Node* n, const std::string& type) {
     for (auto* b : n->getAll<eng::Behaviour>())
         if (b->typeName() == type) return b;
@@ -67,10 +37,9 @@ bool boolField(eng::Node* n, const std::string& type, const std::string& field) 
     eng::Behaviour* b = behaviourOf(n, type);
     EXPECT_NE(b, nullptr) << type << " on " << n->name;
     if (!b) return false;
-    ReadBool read(field);
-    b->reflect(read);
-    EXPECT_TRUE(read.found) << field;
-    return read.value;
+    const bool* v = harness::sceneValue<bool>(b, field);
+    EXPECT_NE(v, nullptr) << field;
+    return v && *v;
 }
 
 class DragLevel : public harness::LevelTest {
