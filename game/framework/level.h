@@ -27,9 +27,16 @@ public:
     // are not checked again, so one win shows one tick and hands over once.
     bool HasWon() const { return won_; }
     // A subclass that declares its own enable step calls this one.
-    void onEnable() override { won_ = false; }
+    void onEnable() override {
+        const bool replay = won_;
+        won_ = false;
+        if (replay && resetWhenReplayed) ResetLevel();
+    }
 
 protected:
+    // For a level whose leaving keeps what the player did: a won level still comes back
+    // unsolved. Levels are built once, so it would otherwise open on its finished picture.
+    bool resetWhenReplayed = false;
     void Vibrate();
     // Shows `mousePoint` under the held pointer and hides it on release.
     void ShowMousePoint();

@@ -26,18 +26,11 @@ public:
     }
 
     void onCreate() override {
+        resetWhenReplayed = true;
         if (hair) hairDfPos = hair->localPosition();
     }
 
     void onUpdate() override { ShowMousePoint(); }
-
-    // Leaving the level keeps what the player did, but a won level comes back unsolved:
-    // it is built once and would otherwise open on its finished picture.
-    void onEnable() override {
-        const bool replay = HasWon();
-        Level::onEnable();
-        if (replay) ResetLevel();
-    }
 
     void ResetLevel() override {
         if (control) control->setActive(true);

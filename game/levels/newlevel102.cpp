@@ -28,19 +28,12 @@ public:
     }
 
     void onCreate() override {
+        resetWhenReplayed = true;
         if (keo) keoDfPos = keo->localPosition();
         if (chiaKhoa) keyDfPos_ = chiaKhoa->localPosition();
     }
 
     void onUpdate() override { ShowMousePoint(); }
-
-    // Leaving the level keeps what the player did, but a won level comes back unsolved:
-    // it is built once and would otherwise open with the key on the floor.
-    void onEnable() override {
-        const bool replay = HasWon();
-        Level::onEnable();
-        if (replay) ResetLevel();
-    }
 
     void ResetLevel() override {
         if (fnLvl) fnLvl->setActive(false);

@@ -18,15 +18,9 @@ public:
         v.field("fnLevel", fnLevel);
     }
 
-    void onUpdate() override { ShowMousePoint(); }
+    void onCreate() override { resetWhenReplayed = true; }
 
-    // Leaving the level keeps what the player did, but a won level comes back unsolved:
-    // it is built once and would otherwise open on the open door.
-    void onEnable() override {
-        const bool replay = HasWon();
-        Level::onEnable();
-        if (replay) ResetLevel();
-    }
+    void onUpdate() override { ShowMousePoint(); }
 
     void ResetLevel() override {
         Level::ResetLevel();
