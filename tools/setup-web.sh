@@ -26,5 +26,9 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
   if [ "$(id -u)" -eq 0 ]; then apt-get update -qq; else sudo apt-get update -qq; fi
 fi
 PKGS=(emscripten dpkg-dev tcl xz-utils python3 fonts-noto-core fonts-dejavu-core fonts-noto-color-emoji)
-if [ "${1:-}" = "--test" ]; then PKGS+=(chromium npm); fi
+if [ "${1:-}" = "--test" ]; then
+  PKGS+=(chromium)
+  # A Node from elsewhere brings its own npm, which Debian's package would fight.
+  command -v npm >/dev/null || PKGS+=(npm)
+fi
 "$here/apt-install.sh" setup-web "${PKGS[@]}"
