@@ -102,5 +102,17 @@ web-serve: web
 	@echo "web: serving $(WEB)/ on http://$(WEB_HOST):$(WEB_PORT)/"
 	@python3 -m http.server $(WEB_PORT) --bind $(WEB_HOST) --directory $(WEB)
 
+# The page in Debian's headless Chromium, driven as a phone would drive it (web/test/page_test.mjs):
+# home page, level 1 by touch, won, next level, reload keeps the progress. Installs Chromium and
+# the pinned puppeteer-core (npm) on first use; screenshots in $(WEB)-test/shots/.
+web-test: web
+	@tools/setup-web.sh --test
+	@mkdir -p $(WEB)-test
+	@cp web/test/page_test.mjs $(WEB)-test/
+	@if ! cmp -s web/test/package-lock.json $(WEB)-test/package-lock.json || [ ! -d $(WEB)-test/node_modules ]; then \
+	  cp web/test/package.json web/test/package-lock.json $(WEB)-test/ && \
+	  (cd $(WEB)-test && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error); fi
+	@node $(WEB)-test/page_test.mjs $(WEB) $(WEB)-test/shots
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(WEB)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(WEB) $(WEB)-test

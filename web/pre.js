@@ -40,9 +40,9 @@ function dynCall(sig, ptr, args) {
       Module.trickboxSaved = (Module.trickboxSaved || 0) + 1;
     });
   }
-  var scheduled = false;
+  var scheduled = false, loading = false;
   function persistSoon() {
-    if (scheduled) return;
+    if (scheduled || loading) return;  // reading the folder back writes it, too
     scheduled = true;
     setTimeout(function () { scheduled = false; persist(); }, 0);
   }
@@ -66,7 +66,9 @@ function dynCall(sig, ptr, args) {
       };
     });
     addRunDependency('trickbox-data');
+    loading = true;
     FS.syncfs(true, function (err) {
+      loading = false;
       if (err) console.warn('trickbox: reading the data folder failed', err);
       removeRunDependency('trickbox-data');
     });
