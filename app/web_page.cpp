@@ -41,7 +41,7 @@ extern "C" {
 
 // {"home": the home page is showing, "level": number of the level being played (0: none),
 //  "won": levels handed to the level-complete dialog this run, "winTicks", "failTicks",
-//  "levelReached": the stored progress}
+//  "levelReached": the stored progress, "muted": the stored sound toggle}
 EMSCRIPTEN_KEEPALIVE const char* trickbox_state() {
     nlohmann::json j = nlohmann::json::object();
     if (!gRuntime) return reply(j);
@@ -55,6 +55,7 @@ EMSCRIPTEN_KEEPALIVE const char* trickbox_state() {
         j["failTicks"] = gHost->failTicks();
     }
     j["levelReached"] = gRuntime->store ? gRuntime->store->getInt("levelReached", 0) : 0;
+    j["muted"] = gRuntime->store ? gRuntime->store->getInt("muted", 0) : 0;
     return reply(j);
 }
 

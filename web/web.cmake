@@ -2,7 +2,6 @@
 # the libraries tools/web-deps.sh builds from Debian's sources into TRICKBOX_WEB_PREFIX.
 set(TRICKBOX_WEB_PREFIX "" CACHE PATH "Libraries built for the web by tools/web-deps.sh")
 set(TRICKBOX_WEB_EMOJI "" CACHE FILEPATH "The emoji pack (trickbox_emoji_pack of the desktop build)")
-set(TRICKBOX_WEB_EMOJI_FONT "" CACHE FILEPATH "The colour emoji font, cut to the packed emoji (web/emoji-font.sh)")
 set(P ${TRICKBOX_WEB_PREFIX})
 if(NOT EXISTS ${P}/lib/libSDL2.a)
   message(FATAL_ERROR "No web libraries in \"${P}\": make web builds them (tools/web-deps.sh)")
@@ -22,8 +21,10 @@ target_link_libraries(trickbox PRIVATE
   ${P}/lib/libSDL2_ttf.a ${P}/lib/libfreetype.a ${P}/lib/libSDL2_image.a ${P}/lib/libpng16.a
   ${P}/lib/libSDL2_mixer.a ${P}/lib/libSDL2.a ${P}/lib/libbox2d.a ${P}/lib/libsqlite3.a ${P}/lib/libz.a)
 
-# What the page carries: the content at the path the game looks in, the text fonts where the
-# desktop finds them, and the cut emoji font; the emoji art is a file of its own beside it.
+# What the page carries: the content at the path the game looks in and the text fonts where the
+# desktop finds them; the emoji art is a file of its own beside it (emoji.json). The colour
+# emoji font (11 MB) stays out: the art comes from the SVGs, and the font only marks emoji
+# inside a text, which no text of the content has.
 set(fonts /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf /usr/share/fonts/truetype/noto/NotoSans-Bold.ttf
           /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 # (SHELL: keeps each flag with its value; CMake would merge the repeated flags.)
@@ -31,9 +32,6 @@ set(packed "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content")
 foreach(f ${fonts})
   list(APPEND packed "SHELL:--preload-file ${f}@${f}")
 endforeach()
-if(TRICKBOX_WEB_EMOJI_FONT)
-  list(APPEND packed "SHELL:--preload-file ${TRICKBOX_WEB_EMOJI_FONT}@/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")
-endif()
 target_link_options(trickbox PRIVATE
   -fexceptions -O2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864

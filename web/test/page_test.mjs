@@ -1,7 +1,8 @@
 // node page_test.mjs PAGE_DIR OUT_DIR — plays the web build in Debian's headless Chromium as a
 // phone would (390 x 844 CSS pixels at 3x, touch): the home page, level 1 chosen by its button
 // and solved by rubbing the beard off with a finger, the level-complete dialog, the next level,
-// and a reload that must keep the progress. Screenshots go to OUT_DIR. Exit 0 when all held.
+// a reload that must keep the progress, and the sound toggle, flipped once by one tap and kept
+// over another reload. Screenshots go to OUT_DIR. Exit 0 when all held.
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -161,6 +162,21 @@ try {
   check(after.levelReached === 1, 'the reload kept the progress', after.levelReached);
   await sleep(1500);
   await shot('reload.png');
+
+  // One tap is one toggle (a touch the page also turned into a mouse click would toggle twice),
+  // and the setting outlives a reload.
+  const muted = after.muted;
+  await tap('openSettingPanelButton');
+  await sleep(1000);
+  const saved = await page.evaluate(() => Module.trickboxSaved || 0);
+  await tap('soundButton');
+  await waitFor('one tap on the sound toggle flips it once', (s) => s.muted === 1 - muted, 5000);
+  await sleep(500);
+  check((await state()).muted === 1 - muted, 'the sound toggle stays flipped', (await state()).muted);
+  await shot('settings.png');
+  await page.waitForFunction((n) => (Module.trickboxSaved || 0) > n, { timeout: 10000 }, saved).catch(() => {});
+  await page.reload();
+  await waitFor('after another reload the sound setting is kept', (s) => s.home && s.muted === 1 - muted, 90000);
   check(errors.length === 0, 'no script errors', errors);
   code = failures ? 1 : 0;
 } catch (e) {
