@@ -41,7 +41,8 @@ extern "C" {
 
 // {"home": the home page is showing, "level": number of the level being played (0: none),
 //  "won": levels handed to the level-complete dialog this run, "winTicks", "failTicks",
-//  "levelReached": the stored progress, "muted": the stored sound toggle}
+//  "levelReached": the stored progress, "muted": the stored sound toggle,
+//  "touches": fingers on the screen as the game sees them}
 EMSCRIPTEN_KEEPALIVE const char* trickbox_state() {
     nlohmann::json j = nlohmann::json::object();
     if (!gRuntime) return reply(j);
@@ -56,6 +57,7 @@ EMSCRIPTEN_KEEPALIVE const char* trickbox_state() {
     }
     j["levelReached"] = gRuntime->store ? gRuntime->store->getInt("levelReached", 0) : 0;
     j["muted"] = gRuntime->store ? gRuntime->store->getInt("muted", 0) : 0;
+    j["touches"] = gRuntime->scene.input.touchCount();
     return reply(j);
 }
 

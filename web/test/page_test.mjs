@@ -1,8 +1,8 @@
 // node page_test.mjs PAGE_DIR OUT_DIR — plays the web build in Debian's headless Chromium as a
 // phone would (390 x 844 CSS pixels at 3x, touch): the home page, level 1 chosen by its button
 // and solved by rubbing the beard off with a finger, the level-complete dialog, the next level,
-// a reload that must keep the progress, and the sound toggle, flipped once by one tap and kept
-// over another reload. Screenshots go to OUT_DIR. Exit 0 when all held.
+// a reload that must keep the progress, the sound toggle, flipped once by one tap and kept
+// over another reload, and two fingers at once. Screenshots go to OUT_DIR. Exit 0 when all held.
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -177,6 +177,14 @@ try {
   await page.waitForFunction((n) => (Module.trickboxSaved || 0) > n, { timeout: 10000 }, saved).catch(() => {});
   await page.reload();
   await waitFor('after another reload the sound setting is kept', (s) => s.home && s.muted === 1 - muted, 90000);
+
+  // Two fingers at once reach the game as two touches, and both leave.
+  const title = { x: 195, y: 250 };
+  await touch('touchStart', [title, { x: title.x + 80, y: title.y + 20 }]);
+  await waitFor('two fingers down are two touches', (s) => s.touches === 2, 3000);
+  await touch('touchMove', [{ x: title.x - 10, y: title.y }, { x: title.x + 100, y: title.y + 20 }]);
+  await touch('touchEnd', []);
+  await waitFor('and none once they lift', (s) => s.touches === 0 && s.home, 3000);
   check(errors.length === 0, 'no script errors', errors);
   code = failures ? 1 : 0;
 } catch (e) {
