@@ -36,7 +36,8 @@ bool isDir(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool readFile(const std::string& path, std::string& out) {
+// Unused on the web, which has no SVG files to read.
+[[maybe_unused]] bool readFile(const std::string& path, std::string& out) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
     std::ostringstream s;
