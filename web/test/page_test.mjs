@@ -99,7 +99,18 @@ try {
 
   // No ads, so the run is the same every time (the stand-in's ads are the desktop's); a seed
   // through the address as a player's link could give one.
-  await page.goto(url + '?ads=none&seed=7');
+  // A slow line for the first load, to see the loading bar fill.
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions',
+                 { offline: false, latency: 20, downloadThroughput: 3 << 20, uploadThroughput: 1 << 20 });
+  await page.goto(url + '?ads=none&seed=7', { waitUntil: 'domcontentloaded' });
+  const filling = await page.waitForFunction(() => {
+    const w = parseFloat(document.getElementById('fill').style.width || '0');
+    return w > 10 && w < 90 ? w : false;
+  }, { polling: 50, timeout: 60000 }).then((h) => h.jsonValue(), () => null);
+  check(filling !== null, 'the loading bar fills while the content comes', filling);
+  await shot('loading.png');
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
   await waitFor('the home page shows', (s) => s.home, 90000);
   // The loading bar is gone once the game runs.
   check(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display === 'none'),
