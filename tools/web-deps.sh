@@ -5,7 +5,8 @@
 #
 # The toolchain's own ports download their sources, which cannot happen here, so each library
 # comes from `apt-get source` at a pinned version (tools/setup-web.sh adds the source lines).
-# Default PREFIX: ${XDG_CACHE_HOME:-~/.cache}/trickbox/web-deps/<stamp>. JOBS sets make's -j (4).
+# Default PREFIX: ${XDG_CACHE_HOME:-~/.cache}/trickbox/web-deps/<stamp> (about 11 MB; a changed script
+# builds a new one beside the old, which may be deleted). JOBS sets make's -j (4).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 stamp=$(sha256sum "$0" | cut -c1-12)
@@ -13,7 +14,16 @@ cache=${XDG_CACHE_HOME:-$HOME/.cache}
 [[ $cache == /* ]] || cache=$HOME/.cache
 prefix=${1:-$cache/trickbox/web-deps/$stamp}
 jobs=${JOBS:-4}
-if [ -f "$prefix/.done" ] && [ "$(cat "$prefix/.done")" = "$stamp" ]; then
+done_already() { [ -f "$prefix/.done" ] && [ "$(cat "$prefix/.done")" = "$stamp" ]; }
+if done_already; then
+  echo "$prefix"
+  exit 0
+fi
+# Two builds at once (two work trees) would write one prefix: the second waits, then reuses it.
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+if done_already; then
   echo "$prefix"
   exit 0
 fi
