@@ -106,12 +106,7 @@ web-serve: web
 # home page, level 1 by touch, won, next level, reload keeps the progress. Installs Chromium and
 # the pinned puppeteer-core (npm) on first use; screenshots in $(WEB)-test/shots/.
 web-test: web
-	@tools/setup-web.sh --test
-	@mkdir -p $(WEB)-test
-	@cp web/test/page_test.mjs $(WEB)-test/
-	@if ! cmp -s web/test/package-lock.json $(WEB)-test/package-lock.json || [ ! -d $(WEB)-test/node_modules ]; then \
-	  cp web/test/package.json web/test/package-lock.json $(WEB)-test/ && \
-	  (cd $(WEB)-test && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error); fi
+	@tools/web-test-setup.sh $(WEB)-test
 	@node $(WEB)-test/page_test.mjs $(WEB) $(WEB)-test/shots
 
 clean:
