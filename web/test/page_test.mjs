@@ -26,10 +26,11 @@ function check(ok, what, seen) {
 
 // The page, served on the loopback only.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json' };
+const root = path.resolve(pageDir);
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://page').pathname);
-  const file = path.join(pageDir, name === '/' ? 'index.html' : path.normalize(name));
-  if (!file.startsWith(path.resolve(pageDir))) { res.writeHead(403); res.end(); return; }
+  const file = path.join(root, name === '/' ? 'index.html' : path.normalize(name));
+  if (!file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
   fs.readFile(file, (err, body) => {
     if (err) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
