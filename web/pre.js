@@ -53,8 +53,14 @@ function dynCall(sig, ptr, args) {
     var inData = function (path) { return typeof path === 'string' && path.indexOf(DATA + '/') === 0; };
     var write = FS.write;
     FS.write = function (stream) {
+      var node = stream && stream.node, before = node ? node.timestamp : 0;
       var r = write.apply(this, arguments);
-      if (stream && inData(stream.path)) persistSoon();
+      if (stream && inData(stream.path)) {
+        // IndexedDB gets a file again only when its time differs from the copy's: two writes in
+        // one millisecond, a save between them, would otherwise leave the second unsaved.
+        if (node && node.timestamp <= before) node.timestamp = before + 1;
+        persistSoon();
+      }
       return r;
     };
     ['unlink', 'rename', 'truncate'].forEach(function (name) {
