@@ -12,7 +12,7 @@ MONKEY_EVENTS ?= 100000
 # Warnings fail the build in CI; elsewhere a newer compiler's new warning should not stop a player.
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: setup configure build play test test-fast asan bench clean monkey fuzz fuzz-brief fuzz-run
+.PHONY: setup configure build play test test-fast asan bench clean monkey fuzz fuzz-brief fuzz-run web web-serve web-test
 
 setup:
 	@tools/setup.sh
@@ -79,5 +79,35 @@ bench: build
 	@$(BUILD)/bench_levels
 	@$(BUILD)/bench_erase
 
+# The game as a web page in $(WEB) (Debian's Emscripten). The libraries are built for the web
+# once, from Debian's source packages, into the user's cache (tools/web-deps.sh); the emoji
+# art the page carries comes from the desktop build's pack tool.
+WEB ?= build-web
+WEB_PORT ?= 8080
+web: configure
+	@tools/setup-web.sh
+	@cmake --build $(BUILD) -j $(JOBS) --target trickbox_emoji_pack
+	@mkdir -p $(WEB)
+	@$(BUILD)/trickbox_emoji_pack $(WEB)/emoji-pack.json content game
+	@prefix=$$(JOBS=$(JOBS) tools/web-deps.sh | tail -n 1) && \
+	  export NODE_PATH=/usr/share/nodejs && \
+	  emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DTRICKBOX_WERROR=$(WERROR) \
+	    -DTRICKBOX_WEB_PREFIX="$$prefix" -DTRICKBOX_WEB_EMOJI="$(CURDIR)/$(WEB)/emoji-pack.json" >/dev/null && \
+	  cmake --build $(WEB) -j $(JOBS)
+	@echo "web: the page is in $(WEB)/ (index.html); make web-serve serves it"
+
+# Builds the page and serves it on http://127.0.0.1:$(WEB_PORT)/ (WEB_HOST=0.0.0.0 for a phone on the network).
+WEB_HOST ?= 127.0.0.1
+web-serve: web
+	@echo "web: serving $(WEB)/ on http://$(WEB_HOST):$(WEB_PORT)/"
+	@python3 -m http.server $(WEB_PORT) --bind $(WEB_HOST) --directory $(WEB)
+
+# The page in Debian's headless Chromium, driven as a phone would drive it (web/test/page_test.mjs):
+# home page, level 1 by touch, won, next level, reload keeps the progress. Installs Chromium and
+# the pinned puppeteer-core (npm) on first use; screenshots in $(WEB)-test/shots/.
+web-test: web
+	@tools/web-test-setup.sh $(WEB)-test
+	@node $(WEB)-test/page_test.mjs $(WEB) $(WEB)-test/shots
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(WEB) $(WEB)-test

@@ -25,6 +25,9 @@
 #include "game/shell/main_ui.h"
 #include "game/shell/monkey.h"
 #include "game/shell/script_host.h"
+#if defined(__EMSCRIPTEN__)
+#include "app/web_page.h"
+#endif
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -268,7 +271,12 @@ int run(const Args& a) {
         fs::remove_all(monkeyData, ec);
         ro.dataDir = monkeyData;
     }
+#if defined(__EMSCRIPTEN__)
+    // The page's loop runs on after main returns (Window::run): the runtime stays.
+    eng::Runtime& rt = *new eng::Runtime(ro);
+#else
     eng::Runtime rt(ro);
+#endif
 
     json script;
     std::string scriptDir;
@@ -366,7 +374,15 @@ int run(const Args& a) {
                 auto* ui = Mn_Main_UI::instance.get();
                 return !ui || !ui->homeScene || ui->homeScene->activeInHierarchy();
             };
+#if defined(__EMSCRIPTEN__)
+        ExposeToPage(rt, host.get(), *window);
+#endif
         window->run(rt, wo);
+#if defined(__EMSCRIPTEN__)
+        (void)window.release();
+        (void)host.release();
+        return 0;
+#endif
     } else {
         int frames = a.frames >= 0 ? a.frames
                                    : static_cast<int>(std::ceil((a.seconds >= 0 ? a.seconds : 1.0) / ro.fixedStep - 1e-9));

@@ -288,7 +288,11 @@ AudioClip synthesizeClip(const std::string& name) {
 std::shared_future<AudioClip> synthesizeClipAsync(const std::string& name) {
     auto promise = std::make_shared<std::promise<AudioClip>>();
     std::shared_future<AudioClip> result = promise->get_future().share();
+#if defined(__EMSCRIPTEN__)
+    promise->set_value(synthesizeClip(name));  // no threads on the web: made here, ready at once
+#else
     std::thread([promise, name] { promise->set_value(synthesizeClip(name)); }).detach();
+#endif
     return result;
 }
 

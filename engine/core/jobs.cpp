@@ -16,6 +16,31 @@
 #endif
 
 namespace eng {
+
+#if defined(__EMSCRIPTEN__)
+// The web build has no threads: the browser's main thread runs every job itself.
+int jobConcurrency() { return 1; }
+
+void runJob(const std::function<void()>& job) { job(); }
+
+void parallelFor(int count, int batchSize, const std::function<void(int begin, int end)>& body) {
+    if (count <= 0) return;
+    if (batchSize < 1) batchSize = 1;
+    // Batch by batch, as the workers would: a body may rely on its batch bounds.
+    std::exception_ptr error;
+    for (int begin = 0; begin < count; begin += batchSize) {
+        try {
+            body(begin, std::min(count, begin + batchSize));
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace eng
+#else
+
 namespace {
 
 thread_local bool tOnWorker = false;
@@ -260,3 +285,4 @@ void parallelFor(int count, int batchSize, const std::function<void(int begin, i
 }
 
 }  // namespace eng
+#endif

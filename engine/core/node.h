@@ -31,7 +31,8 @@ public:
     }
     void add(int v) { add(static_cast<uint64_t>(static_cast<int64_t>(v))); }
     void add(bool v) { add(uint64_t(v ? 1 : 2)); }
-    void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
+    // The builtin, not std::bit_cast: the web build's libc++ 13 lacks it.
+    void add(float v) { add(uint64_t(__builtin_bit_cast(uint32_t, v))); }
     void add(Vec2 v) { add(v.x); add(v.y); }
     void add(Vec3 v) { add(v.x); add(v.y); add(v.z); }
     void add(const void* p) { add(reinterpret_cast<uint64_t>(p)); }

@@ -1,7 +1,11 @@
 #include "engine/draw/emoji_svg.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+#endif
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <set>
@@ -31,7 +36,8 @@ bool isDir(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool readFile(const std::string& path, std::string& out) {
+// Unused on the web, which has no SVG files to read.
+[[maybe_unused]] bool readFile(const std::string& path, std::string& out) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
     std::ostringstream s;
@@ -134,6 +140,21 @@ Cache& cache() {
     return c;
 }
 
+#if defined(__EMSCRIPTEN__)
+// The page holds the SVGs of the emoji the game shows (tools/emoji_pack.cpp), decoded before
+// the game starts (web/pre.js); the browser draws one at the asked size, as librsvg does on
+// the desktop. Rows come out top-down and are stored bottom-up.
+EM_JS(int, webDrawEmoji, (const char* key, int side, uint8_t* out), {
+    return Module.trickboxDrawEmoji ? Module.trickboxDrawEmoji(UTF8ToString(key), side, out) : 0;
+});
+
+Image webEmoji(const std::string& key, int side) {
+    Image img(side, side);
+    if (!webDrawEmoji(key.c_str(), side, img.rgba.data())) return {};
+    return img;
+}
+#endif
+
 }  // namespace
 
 std::string emojiKey(const std::string& utf8) {
@@ -150,6 +171,9 @@ std::string emojiKey(const std::string& utf8) {
 }
 
 std::string emojiSetDir() {
+#if defined(__EMSCRIPTEN__)
+    return "/emoji";  // named only: the art is in the page
+#endif
     if (const char* env = std::getenv("TRICKBOX_EMOJI_DIR"); env && *env) return env;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     std::string base = xdg && xdg[0] == '/' ? std::string(xdg) : home() + "/.cache";
@@ -182,6 +206,10 @@ std::string collapseUseChains(const std::string& svg) {
     return out;
 }
 
+#if defined(__EMSCRIPTEN__)
+// librsvg does not build for the web; there the browser draws the emoji (webEmoji).
+Image rasterizeSvg(const std::string&, int, int) { return {}; }
+#else
 Image rasterizeSvg(const std::string& svg, int w, int h) {
     if (svg.empty() || w <= 0 || h <= 0) return {};
     GError* err = nullptr;
@@ -225,6 +253,7 @@ Image rasterizeSvg(const std::string& svg, int w, int h) {
     g_object_unref(handle);
     return img;
 }
+#endif
 
 Image vectorEmoji(const std::string& utf8, int side) {
     if (side <= 0) return {};
@@ -243,7 +272,12 @@ Image vectorEmoji(const std::string& utf8, int side) {
     // Drawn outside the lock: two threads may draw the same emoji once each, which is harmless.
     std::string svg;
     Image img;
+#if defined(__EMSCRIPTEN__)
+    (void)svg;
+    img = webEmoji(key, side);
+#else
     if (readFile(file, svg)) img = rasterizeSvg(collapseUseChains(svg), side, side);
+#endif
 
     std::lock_guard lock(c.mutex);
     if (c.index.count(cacheKey)) return img;

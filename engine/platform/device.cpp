@@ -1,8 +1,12 @@
 #include "engine/platform/device.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
+#endif
 
 namespace eng {
 
@@ -19,6 +23,10 @@ bool DesktopDevice::openUrl(const std::string& url) { return SDL_OpenURL(url.c_s
 
 bool DesktopDevice::internetReachable() const { return !offline && anyNetworkInterfaceUp(); }
 
+#if defined(__EMSCRIPTEN__)
+// A page sees no interfaces; the browser says whether it is online.
+bool anyNetworkInterfaceUp() { return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0; }
+#else
 bool anyNetworkInterfaceUp() {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
@@ -31,5 +39,6 @@ bool anyNetworkInterfaceUp() {
     freeifaddrs(list);
     return up;
 }
+#endif
 
 }  // namespace eng

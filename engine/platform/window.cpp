@@ -1,6 +1,9 @@
 #include "engine/platform/window.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -237,6 +240,49 @@ void Window::pump(Runtime& rt) {
     while (SDL_PollEvent(&e)) handle(e, rt);
 }
 
+#if defined(__EMSCRIPTEN__)
+int Window::run(Runtime& rt, const WindowOptions& o) {
+    // A page cannot close itself: Escape does nothing, the player leaves by closing the tab.
+    onEscape_ = [] { return false; };
+    updates_ = 0;
+    connectTextInput(rt);
+    webRuntime_ = &rt;
+    webLast_ = emscripten_get_now() / 1000.0;
+    webPending_ = 0;
+    // 0 frames a second: the browser's display rate (requestAnimationFrame), which stops in a
+    // hidden tab. Not simulating an endless loop keeps the caller's stack as it was.
+    emscripten_set_main_loop_arg(&Window::webFrame, this, 0, 0);
+    return 0;
+}
+
+void Window::webFrame(void* self) {
+    Window& w = *static_cast<Window*>(self);
+    Runtime& rt = *w.webRuntime_;
+    w.pump(rt);
+    w.closed_ = false;
+    if (rt.scene.quitRequested) {
+        emscripten_cancel_main_loop();
+        rt.quit();
+        return;
+    }
+    // Fixed updates against the real clock as on the desktop; the browser calls again on its
+    // next display frame instead of the loop sleeping.
+    const double dt = 1.0 / std::max(1, rt.scene.time.targetFrameRate);
+    double now = emscripten_get_now() / 1000.0;
+    w.webPending_ = std::min(w.webPending_ + (now - w.webLast_), 0.25);
+    w.webLast_ = now;
+    int ran = 0;
+    for (; w.webPending_ >= dt && ran < 8 && !rt.scene.quitRequested; ++ran) {
+        rt.step(dt);
+        ++w.updates_;
+        w.webPending_ -= dt;
+    }
+    if (ran > 0 && w.frameChanged(rt)) {
+        w.render_->draw(rt.scene);
+        w.render_->present();
+    }
+}
+#else
 int Window::run(Runtime& rt, const WindowOptions& o) {
     onEscape_ = o.onEscape;
     recording_ = !o.recordFile.empty();
@@ -296,6 +342,7 @@ int Window::run(Runtime& rt, const WindowOptions& o) {
     }
     return updates_;
 }
+#endif
 
 void Window::scriptedFrame(Runtime& rt) {
     const uint64_t freq = SDL_GetPerformanceFrequency();

@@ -88,6 +88,9 @@ public:
 
     // The interactive loop, until the window closes, Escape quits or a limit is reached.
     // Returns the number of updates run.
+    // On the web the loop is the browser's (one call a display frame, no sleeping): run starts
+    // it and returns 0 at once, and the window and `rt` must live on. The limits, the
+    // screenshot and the recording of `options` are for the desktop and are not used there.
     int run(Runtime& rt, const WindowOptions& options);
 
     // For sessions driven by a gesture script: call after each game update. Reads events
@@ -123,6 +126,11 @@ private:
     // Pacing of scripted sessions.
     uint64_t scriptStart_ = 0, lastDraw_ = 0;
     int scriptUpdates_ = 0;
+#if defined(__EMSCRIPTEN__)
+    static void webFrame(void* window);  // one display frame of the browser's loop
+    Runtime* webRuntime_ = nullptr;
+    double webLast_ = 0, webPending_ = 0;  // seconds
+#endif
 };
 
 }  // namespace eng

@@ -40,7 +40,13 @@ static double wallClockSeconds() {
 std::future<DependencyStatus> StoreAnalytics::checkAndFixDependenciesAsync() {
     DependencyStatus status = simulatedStatus;
     // Off the main loop, like the real check; it reads nothing shared.
+#if defined(__EMSCRIPTEN__)
+    std::promise<DependencyStatus> ready;  // no threads on the web: answered at once
+    ready.set_value(status);
+    return ready.get_future();
+#else
     return std::async(std::launch::async, [status] { return status; });
+#endif
 }
 
 void StoreAnalytics::logEvent(const std::string& name) {

@@ -18,7 +18,8 @@
 namespace erase {
 namespace {
 
-constexpr uint32_t ToWord(Rgba8Px c) { return std::bit_cast<uint32_t>(c); }
+// The builtin, not std::bit_cast: the web build's libc++ 13 lacks it.
+constexpr uint32_t ToWord(Rgba8Px c) { return __builtin_bit_cast(uint32_t, c); }
 
 uint32_t LoadPx(const uint8_t* p) {
     uint32_t w;

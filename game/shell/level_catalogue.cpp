@@ -100,6 +100,9 @@ void LevelCatalogue::BuildInto(int idx, eng::Node& node) {
 
 void LevelCatalogue::Prepare(int idx) {
     if (idx < 0 || idx >= static_cast<int>(nodes_.size()) || nodes_[idx]->built()) return;
+#if defined(__EMSCRIPTEN__)
+    return;  // no threads on the web: the art is drawn when the level is built
+#endif
     {
         std::lock_guard lock(mutex_);
         if (asked_[idx]) return;
