@@ -58,7 +58,29 @@ EMSCRIPTEN_KEEPALIVE const char* trickbox_state() {
     j["levelReached"] = gRuntime->store ? gRuntime->store->getInt("levelReached", 0) : 0;
     j["muted"] = gRuntime->store ? gRuntime->store->getInt("muted", 0) : 0;
     j["touches"] = gRuntime->scene.input.touchCount();
+    eng::InputField* field = gRuntime->scene.ui.focusedField();
+    j["typed"] = field ? nlohmann::json(field->text) : nlohmann::json(nullptr);
     return reply(j);
+}
+
+// 1 when a text field takes a press at this point of the drawing buffer (pixels from its
+// top-left). The page asks while the finger lifts, the one moment a phone lets a page raise
+// its keyboard.
+EMSCRIPTEN_KEEPALIVE int trickbox_field_at(float x, float y) {
+    if (!gRuntime || !gWindow) return 0;
+    eng::Vec2 screen = gWindow->renderer().frameToScreen(x, y);
+    return dynamic_cast<eng::InputField*>(gRuntime->scene.ui.hitTest(gRuntime->scene, screen)) ? 1 : 0;
+}
+
+// Text from the page's keyboard, as the window's own text events give it ("\b" a backspace,
+// "\n" a return).
+EMSCRIPTEN_KEEPALIVE void trickbox_type(const char* utf8) {
+    if (gRuntime && utf8) gRuntime->scene.input.text(utf8);
+}
+
+// For the page's tests: a level chosen through the shell's own selection, by its class.
+EMSCRIPTEN_KEEPALIVE int trickbox_choose_level(const char* levelClass) {
+    return gHost && levelClass && gHost->chooseLevelByClass(levelClass) ? 1 : 0;
 }
 
 // Where the node named `name` (in the level being played first, then anywhere) is drawn, in

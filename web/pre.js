@@ -141,6 +141,63 @@ function dynCall(sig, ptr, args) {
     window.addEventListener(type, resumeAudio, { capture: true, passive: true });
   });
 
+  // The phone's keyboard. A page can raise it only by focusing a text box of its own, and
+  // only while handling the player's touch: so the box is focused when a finger lifts from
+  // one of the game's text fields, and whenever the game focuses one (enough off iOS). What
+  // is typed into the box goes to the game as text, and the box stays a single space, so a
+  // phone keyboard's delete always has something to delete and reports it.
+  (function () {
+    var keys = document.getElementById('keys');
+    if (!keys) return;
+    var send = function (text) { if (text) Module.ccall('trickbox_type', null, ['string'], [text]); };
+    var reset = function () {
+      keys.value = ' ';
+      keys.setSelectionRange(1, 1);
+    };
+    var wanted = false;
+    Module.trickboxKeyboard = function (on) {
+      wanted = !!on;
+      if (wanted) { reset(); keys.focus({ preventScroll: true }); }
+      else if (document.activeElement === keys) keys.blur();
+    };
+    var onField = function (x, y) {
+      var c = Module.canvas, box = c.getBoundingClientRect();
+      if (!Module._trickbox_field_at || !box.width || !box.height) return false;
+      return Module._trickbox_field_at((x - box.left) * c.width / box.width,
+                                       (y - box.top) * c.height / box.height) === 1;
+    };
+    var lifted = function (x, y) {
+      if (onField(x, y)) { reset(); keys.focus({ preventScroll: true }); }
+    };
+    Module.canvas.addEventListener('touchend', function (e) {
+      var t = e.changedTouches && e.changedTouches[0];
+      if (t) lifted(t.clientX, t.clientY);
+    });
+    Module.canvas.addEventListener('mouseup', function (e) { lifted(e.clientX, e.clientY); });
+    // Keys typed into the box reach the game from here only: SDL listens on the window, and
+    // would type each of them a second time.
+    keys.addEventListener('keydown', function (e) {
+      e.stopPropagation();
+      if (e.key === 'Backspace') { e.preventDefault(); send('\b'); }
+      else if (e.key === 'Enter') { e.preventDefault(); send('\n'); }
+    });
+    ['keypress', 'keyup'].forEach(function (type) {
+      keys.addEventListener(type, function (e) { e.stopPropagation(); });
+    });
+    keys.addEventListener('input', function (e) {
+      if (e.inputType && e.inputType.indexOf('delete') === 0) send('\b');
+      else if (e.inputType === 'insertLineBreak') send('\n');
+      else if (e.data) send(e.data);
+      else send(keys.value.replace(/^ /, ''));
+      reset();
+    });
+    keys.addEventListener('paste', function (e) {
+      e.preventDefault();
+      var text = (e.clipboardData && e.clipboardData.getData('text/plain')) || '';
+      send(text.replace(/[\u0000-\u001f\u007f]/g, ''));
+    });
+  })();
+
   // Hooks for the page's tests: the game's state and where a node is, in CSS pixels.
   Module.trickbox = {
     state: function () { return JSON.parse(UTF8ToString(Module._trickbox_state())); },
@@ -150,6 +207,9 @@ function dynCall(sig, ptr, args) {
       var c = Module.canvas, box = c.getBoundingClientRect();
       var k = box.width / c.width;  // drawing-buffer pixels per CSS pixel, inverted
       return { x: box.left + r.x * k, y: box.top + r.y * k, w: r.w * k, h: r.h * k };
+    },
+    chooseLevel: function (levelClass) {
+      return Module.ccall('trickbox_choose_level', 'number', ['string'], [levelClass]) === 1;
     },
     audio: function () {
       var sdl = Module.SDL2;

@@ -116,6 +116,10 @@ void Window::connectTextInput(Runtime& rt) {
     rt.scene.ui.onTextInputWanted = [](bool on) {
         if (on) SDL_StartTextInput();
         else SDL_StopTextInput();
+#if defined(__EMSCRIPTEN__)
+        // SDL raises no phone keyboard in a page: the page's own text box does.
+        EM_ASM({ if (Module.trickboxKeyboard) Module.trickboxKeyboard($0); }, on ? 1 : 0);
+#endif
     };
     if (rt.scene.ui.focusedField()) SDL_StartTextInput();
 }

@@ -1,7 +1,8 @@
 // node page_test.mjs PAGE_DIR OUT_DIR — plays the web build in Debian's headless Chromium as a
 // phone would (390 x 844 CSS pixels at 3x, touch): the home page, level 1 chosen by its button
 // and solved by rubbing the beard off with a finger, the level-complete dialog, the next level,
-// a reload that must keep the progress, the sound toggle, flipped once by one tap and kept
+// typing into a text field through the page's keyboard box, a reload that must keep the
+// progress, the sound toggle, flipped once by one tap and kept
 // over another reload, and two fingers at once. Screenshots go to OUT_DIR. Exit 0 when all held.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -167,6 +168,23 @@ try {
   await waitFor('level 2 is playing and the progress is stored', (s) => s.level === 2 && s.levelReached === 1, 10000);
   await page.waitForFunction((n) => (Module.trickboxSaved || 0) > n, { timeout: 10000 }, saves)
     .then(() => check(true, 'the data folder was saved'), () => check(false, 'the data folder was saved'));
+
+  // The phone's keyboard: a tap on the typing level's field gives the page's text box the
+  // focus (which raises the keyboard on a phone); keys typed there reach the field once each,
+  // and a backspace takes one back.
+  check(await page.evaluate(() => Module.trickbox.chooseLevel('HardLevel59')), 'the typing level is chosen');
+  await waitFor('the typing level is playing', (s) => s.level > 2 && !s.home, 10000);
+  await sleep(500);
+  await tap('inputField');
+  await waitFor('a tap on its field focuses it', (s) => s.typed === '', 3000);
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'keys'),
+        "the page's text box has the focus");
+  await page.keyboard.type('12');
+  await waitFor('typed keys reach the field once each', (s) => s.typed === '12', 3000);
+  await page.keyboard.press('Backspace');
+  await waitFor('a backspace takes one back', (s) => s.typed === '1', 3000);
+  await sleep(300);
+  await shot('typing.png');
 
   await page.reload();
   await waitFor('after a reload the home page shows', (s) => s.home, 90000);
