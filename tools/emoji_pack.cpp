@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/utf8.h"
 #include "engine/draw/emoji_svg.h"
 
 namespace fs = std::filesystem;
@@ -23,38 +24,10 @@ namespace {
 
 constexpr size_t kLongestSequence = 10;    // code points of the longest emoji in the set
 
+// Malformed text holds no emoji worth packing.
 std::vector<uint32_t> codePoints(const std::string& s) {
     std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        uint8_t c = uint8_t(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-
-std::string utf8(const std::vector<uint32_t>& cps) {
-    std::string out;
-    for (uint32_t cp : cps) {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
+    if (!eng::utf8::decode(s, out)) out.clear();
     return out;
 }
 
@@ -88,8 +61,8 @@ int main(int argc, char** argv) {
                     // An ASCII character starts an emoji only as a keycap ("#️⃣", "1️⃣").
                     if (cps[i] < 0x80 && (i + 1 >= cps.size() || (cps[i + 1] != 0xFE0F && cps[i + 1] != 0x20E3))) break;
                     std::vector<uint32_t> seq(cps.begin() + long(i), cps.begin() + long(i + n));
-                    if (keys.count(eng::emojiKey(utf8(seq)))) {
-                        wanted.insert(utf8(seq));
+                    if (keys.count(eng::emojiKey(eng::utf8::encode(seq)))) {
+                        wanted.insert(eng::utf8::encode(seq));
                         taken = n;
                     }
                 }

@@ -1,5 +1,6 @@
 #include "engine/draw/art.h"
 
+#include "engine/core/utf8.h"
 #include "engine/draw/emoji_svg.h"
 
 #include <SDL_ttf.h>
@@ -294,24 +295,6 @@ const Image& emojiStrike(const std::string& utf8) {
     return cache.emplace(utf8, std::move(img)).first->second;
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // Malformed bytes become U+FFFD.
 std::vector<uint32_t> decodeUtf8(const std::string& s) {
     std::vector<uint32_t> out;
@@ -407,15 +390,15 @@ std::vector<Word> splitWords(const std::vector<uint32_t>& cps, const Fonts& f) {
         Cluster c;
         if (emoji) {
             c.face = Face::Emoji;
-            appendUtf8(c.utf8, cp);
+            eng::utf8::append(c.utf8, cp);
             size_t j = i + 1;
-            if (isRegionalIndicator(cp) && j < cps.size() && isRegionalIndicator(cps[j])) appendUtf8(c.utf8, cps[j++]);
+            if (isRegionalIndicator(cp) && j < cps.size() && isRegionalIndicator(cps[j])) eng::utf8::append(c.utf8, cps[j++]);
             for (;;) {
                 if (j < cps.size() && isEmojiModifier(cps[j])) {
-                    appendUtf8(c.utf8, cps[j++]);
+                    eng::utf8::append(c.utf8, cps[j++]);
                 } else if (j + 1 < cps.size() && cps[j] == 0x200D) {
-                    appendUtf8(c.utf8, cps[j]);
-                    appendUtf8(c.utf8, cps[j + 1]);
+                    eng::utf8::append(c.utf8, cps[j]);
+                    eng::utf8::append(c.utf8, cps[j + 1]);
                     j += 2;
                 } else {
                     break;
@@ -428,7 +411,7 @@ std::vector<Word> splitWords(const std::vector<uint32_t>& cps, const Fonts& f) {
             bool primaryHas = f.primary && TTF_GlyphIsProvided32(f.primary, cp);
             c.face = primaryHas || !f.fallback ? Face::Primary : Face::Fallback;
             if (!f.primary) c.face = Face::Fallback;
-            appendUtf8(c.utf8, cp);
+            eng::utf8::append(c.utf8, cp);
         }
         Word& w = words.back();
         if (!w.empty() && w.back().face == c.face && c.face != Face::Emoji)
@@ -470,7 +453,7 @@ std::vector<std::vector<Run>> splitLongWord(const Word& w, const Fonts& f, int m
         }
         for (uint32_t cp : decodeUtf8(c.utf8)) {
             Cluster one{c.face, {}};
-            appendUtf8(one.utf8, cp);
+            eng::utf8::append(one.utf8, cp);
             chars.push_back(std::move(one));
         }
     }

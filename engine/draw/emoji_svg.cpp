@@ -1,5 +1,7 @@
 #include "engine/draw/emoji_svg.h"
 
+#include "engine/core/utf8.h"
+
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
 #else
@@ -43,26 +45,6 @@ bool isDir(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     out = std::move(s).str();
-    return true;
-}
-
-// Code points of strict UTF-8; false on any malformed or overlong sequence.
-bool decode(const std::string& s, std::vector<uint32_t>& out) {
-    for (size_t i = 0; i < s.size();) {
-        uint8_t c = uint8_t(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < len; ++k) {
-            uint8_t cc = uint8_t(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // shorter forms are malformed
-        if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        out.push_back(cp);
-        i += len;
-    }
     return true;
 }
 
@@ -159,7 +141,7 @@ Image webEmoji(const std::string& key, int side) {
 
 std::string emojiKey(const std::string& utf8) {
     std::vector<uint32_t> cps;
-    if (!decode(utf8, cps)) return {};
+    if (!eng::utf8::decode(utf8, cps)) return {};
     std::string key;
     for (uint32_t cp : cps) {
         if (cp == 0xFE0F) continue;
