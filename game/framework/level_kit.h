@@ -45,8 +45,9 @@ inline void TickFail(eng::Node* at) {
 
 // Which release reaches the level's check.
 enum class ReleaseGuard {
-    LevelFound,              // its level was found
-    LevelFoundAndCurrentObj  // ... and some press has hit a node
+    LevelFound,               // its level was found
+    LevelFoundAndCurrentObj,  // ... and some press has hit a node
+    LevelFoundAndOwnNode      // ... and that node is named like the script's own
 };
 
 // The draggable-object script of most levels: finds its level at creation and, on every
@@ -62,5 +63,27 @@ public:
         if (!parentObj) return;
         if (Guard == ReleaseGuard::LevelFoundAndCurrentObj && !currentObj) return;
         if (auto* level = parentObj->get<LevelScript>()) level->CheckToWin();
+    }
+};
+
+// The draggable-object script of the drop levels: records its own local position at creation
+// and, on every release that passes the guard, calls its level's CheckToWin(its node, that
+// position), so the level can send the node back there.
+template <class LevelScript, ReleaseGuard Guard>
+class DropObject : public CheckClick {
+public:
+    eng::Node* parentObj = nullptr;
+    eng::Vec3 defaultPos{0, 0, 0};  // own, local
+
+    void onCreate() override {
+        defaultPos = node()->localPosition();
+        GetTransformParent(parentObj);
+    }
+
+    void HandleEndClick(eng::Node* currentObj) override {
+        if (!parentObj) return;
+        if (Guard != ReleaseGuard::LevelFound && !currentObj) return;
+        if (Guard == ReleaseGuard::LevelFoundAndOwnNode && currentObj->name != node()->name) return;
+        if (auto* level = parentObj->get<LevelScript>()) level->CheckToWin(node(), defaultPos);
     }
 };

@@ -78,21 +78,9 @@ public:
     }
 };
 
-class ObjLevel92 : public CheckClick {
+class ObjLevel92 : public DropObject<Level92, ReleaseGuard::LevelFoundAndOwnNode> {
 public:
     ENG_TYPE_NAME(ObjLevel92)
-    eng::Node* parentObj = nullptr;
-    eng::Vec3 defaultPos{0, 0, 0};  // own, local
-
-    void onCreate() override {
-        defaultPos = node()->localPosition();
-        GetTransformParent(parentObj);
-    }
-
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!currentObj || !parentObj || currentObj->name != node()->name) return;
-        if (auto* level = parentObj->get<Level92>()) level->CheckToWin(node(), defaultPos);
-    }
 };
 
 ENG_REGISTER(Level92);

@@ -72,21 +72,9 @@ public:
     }
 };
 
-class ObjLevel99 : public CheckClick {
+class ObjLevel99 : public DropObject<Level99, ReleaseGuard::LevelFoundAndOwnNode> {
 public:
     ENG_TYPE_NAME(ObjLevel99)
-    eng::Node* parentObj = nullptr;
-    eng::Vec3 defaultPos{0, 0, 0};  // own, local
-
-    void onCreate() override {
-        defaultPos = node()->localPosition();
-        GetTransformParent(parentObj);
-    }
-
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!currentObj || !parentObj || currentObj->name != node()->name) return;
-        if (auto* level = parentObj->get<Level99>()) level->CheckToWin(node(), defaultPos);
-    }
 };
 
 ENG_REGISTER(Level99);

@@ -59,21 +59,9 @@ private:
     eng::Node* Look(size_t i) const { return i < manStatus.size() ? manStatus[i] : nullptr; }
 };
 
-class ObjNewLevel59 : public CheckClick {
+class ObjNewLevel59 : public DropObject<NewLevel59, ReleaseGuard::LevelFoundAndOwnNode> {
 public:
     ENG_TYPE_NAME(ObjNewLevel59)
-    eng::Node* parentObj = nullptr;
-    eng::Vec3 defaultPos{0, 0, 0};
-
-    void onCreate() override {
-        defaultPos = node()->localPosition();
-        GetTransformParent(parentObj);
-    }
-
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!parentObj || !currentObj || currentObj->name != node()->name) return;
-        if (auto* level = parentObj->get<NewLevel59>()) level->CheckToWin(node(), defaultPos);
-    }
 };
 
 ENG_REGISTER(NewLevel59);

@@ -65,21 +65,9 @@ public:
     }
 };
 
-class ObjNewLevel65 : public CheckClick {
+class ObjNewLevel65 : public DropObject<NewLevel65, ReleaseGuard::LevelFound> {
 public:
     ENG_TYPE_NAME(ObjNewLevel65)
-    eng::Node* par = nullptr;
-    eng::Vec3 defaultPos{0, 0, 0};
-
-    void onCreate() override {
-        defaultPos = node()->localPosition();
-        GetTransformParent(par);
-    }
-
-    void HandleEndClick(eng::Node* /*currentObj*/) override {
-        if (!par) return;
-        if (auto* level = par->get<NewLevel65>()) level->CheckToWin(node(), defaultPos);
-    }
 };
 
 ENG_REGISTER(NewLevel65);

@@ -83,21 +83,9 @@ private:
     eng::Node* Face(size_t i) const { return i < Faces.size() ? Faces[i] : nullptr; }
 };
 
-class ObjNewLevel68 : public CheckClick {
+class ObjNewLevel68 : public DropObject<NewLevel68, ReleaseGuard::LevelFoundAndOwnNode> {
 public:
     ENG_TYPE_NAME(ObjNewLevel68)
-    eng::Node* parent = nullptr;
-    eng::Vec3 defaultPos{0, 0, 0};
-
-    void onCreate() override {
-        defaultPos = node()->localPosition();
-        GetTransformParent(parent);
-    }
-
-    void HandleEndClick(eng::Node* currentObj) override {
-        if (!parent || !currentObj || currentObj->name != node()->name) return;
-        if (auto* level = parent->get<NewLevel68>()) level->CheckToWin(node(), defaultPos);
-    }
 };
 
 ENG_REGISTER(NewLevel68);
