@@ -3,6 +3,9 @@
 // points until the player stops it; where it stands then decides the outcome.
 #include "engine/core/math.h"
 #include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "game/framework/level.h"
+#include "game/framework/utilities.h"
 
 namespace swinging_marker {
 
@@ -42,3 +45,35 @@ inline bool InWindow(const eng::Node* marker, const eng::Node* left, const eng::
 }
 
 }  // namespace swinging_marker
+
+// Base of the levels whose marker ("controll") swings between "Posleft" and "Posright" until
+// the player stops it: the three nodes, the heading, and the swing that every enable restarts.
+class SwingingMarkerLevel : public Level {
+public:
+    eng::Node* posLeft = nullptr;     // "Posleft": left end of the swing
+    eng::Node* posRight = nullptr;    // "Posright"
+    eng::Node* controlObj = nullptr;  // "controll": the marker
+    bool toLeft = false;
+    bool MoveControll = false;  // set when the level is enabled
+
+    // A subclass that declares its own enable step calls this one.
+    void onEnable() override {
+        Level::onEnable();
+        MoveControll = true;
+    }
+
+protected:
+    void FindMarker() {
+        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
+        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
+        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
+    }
+    // One frame of the swing at `speed` world units per second, while the marker moves.
+    void SwingMarker(float speed) {
+        if (MoveControll)
+            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, speed * scene().time.deltaTime);
+    }
+    void MarkerToLeftEnd() {
+        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+    }
+};

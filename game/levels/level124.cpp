@@ -8,19 +8,14 @@
 #include "game/framework/swinging_marker.h"
 #include "game/shell/main_ui.h"
 
-class Level124 : public Level {
+class Level124 : public SwingingMarkerLevel {
 public:
     ENG_TYPE_NAME(Level124)
-    eng::Node* posLeft = nullptr;     // "Posleft": left end of the swing
-    eng::Node* posRight = nullptr;    // "Posright"
-    eng::Node* controlObj = nullptr;  // "controll": the marker
     eng::Node* checkLeft = nullptr;   // "Checkleft": the window the marker must stop in
     eng::Node* checkRight = nullptr;  // "Checkright"
     eng::Node* thief = nullptr;
     eng::Node* person = nullptr;
     eng::Vec3 posDefaultPerson{0, 0, 0};  // local
-    bool toLeft = false;
-    bool MoveControll = true;
     float speedMove = 3;                 // world units per second
     float timeDelayContinueMove = 0.1f;  // seconds the marker rests after a miss
 
@@ -31,31 +26,21 @@ public:
     }
 
     void onCreate() override {
-        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
-        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
-        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
+        FindMarker();
         checkLeft = Get_Child_Obj::Get_Child(node(), "Checkleft");
         checkRight = Get_Child_Obj::Get_Child(node(), "Checkright");
         thief = Get_Child_Obj::Get_Child(node(), "thief");
         person = Get_Child_Obj::Get_Child(node(), "person");
         if (person) posDefaultPerson = person->localPosition();
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
     }
 
-    void onEnable() override {
-        Level::onEnable();
-        MoveControll = true;
-    }
-
-    void onUpdate() override {
-        if (MoveControll)
-            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, speedMove * scene().time.deltaTime);
-    }
+    void onUpdate() override { SwingMarker(speedMove); }
 
     void onDisable() override { ResetLevel(); }
 
     void ResetLevel() override {
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
         if (person) person->setLocalPosition(posDefaultPerson);
     }
 

@@ -7,18 +7,13 @@
 #include "game/framework/swinging_marker.h"
 #include "game/shell/main_ui.h"
 
-class Level125 : public Level {
+class Level125 : public SwingingMarkerLevel {
 public:
     ENG_TYPE_NAME(Level125)
-    eng::Node* posLeft = nullptr;     // "Posleft"
-    eng::Node* posRight = nullptr;    // "Posright"
-    eng::Node* controlObj = nullptr;  // "controll": the marker
     eng::Node* checkLeft = nullptr;   // "Checkleft"
     eng::Node* checkRight = nullptr;  // "Checkright"
     eng::Node* fishingperson = nullptr;  // "fishingPerson"
     eng::Vec3 posFishingPerson{0, 0, 0};  // local
-    bool toLeft = false;
-    bool MoveControll = true;
     float speedMove = 3;                 // world units per second
     float timeDelayContinueMove = 0.1f;  // seconds the marker rests after a miss
 
@@ -29,30 +24,20 @@ public:
     }
 
     void onCreate() override {
-        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
-        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
-        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
+        FindMarker();
         checkLeft = Get_Child_Obj::Get_Child(node(), "Checkleft");
         checkRight = Get_Child_Obj::Get_Child(node(), "Checkright");
         fishingperson = Get_Child_Obj::Get_Child(node(), "fishingPerson");
         if (fishingperson) posFishingPerson = fishingperson->localPosition();
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
     }
 
-    void onEnable() override {
-        Level::onEnable();
-        MoveControll = true;
-    }
-
-    void onUpdate() override {
-        if (MoveControll)
-            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, speedMove * scene().time.deltaTime);
-    }
+    void onUpdate() override { SwingMarker(speedMove); }
 
     void onDisable() override { ResetLevel(); }
 
     void ResetLevel() override {
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
         if (fishingperson) {
             fishingperson->setLocalPosition(posFishingPerson);
             fishingperson->setLocalRotation(0);

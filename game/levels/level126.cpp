@@ -8,12 +8,9 @@
 #include "game/framework/swinging_marker.h"
 #include "game/shell/main_ui.h"
 
-class Level126 : public Level {
+class Level126 : public SwingingMarkerLevel {
 public:
     ENG_TYPE_NAME(Level126)
-    eng::Node* posLeft = nullptr;     // "Posleft"
-    eng::Node* posRight = nullptr;    // "Posright"
-    eng::Node* controlObj = nullptr;  // "controll": the marker
     eng::Node* checkLeft = nullptr;   // "Checkleft"
     eng::Node* checkRight = nullptr;  // "Checkright"
     eng::Node* kid = nullptr;
@@ -23,8 +20,6 @@ public:
     float kidEndValue = 0;            // degrees the kid leans into the kick (world Z)
     eng::Vec3 kidDefaultPos{0, 0, 0};   // local
     eng::Vec3 ballDefaultPos{0, 0, 0};  // local
-    bool toLeft = false;
-    bool MoveControll = false;  // set when the level is enabled
     float moveSpeed = 2;        // world units per second
 
     void reflect(eng::FieldVisitor& v) override {
@@ -34,9 +29,7 @@ public:
     }
 
     void onCreate() override {
-        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
-        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
-        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
+        FindMarker();
         checkLeft = Get_Child_Obj::Get_Child(node(), "Checkleft");
         checkRight = Get_Child_Obj::Get_Child(node(), "Checkright");
         kid = Get_Child_Obj::Get_Child(node(), "kid");
@@ -45,23 +38,15 @@ public:
         outsidePos = Get_Child_Obj::Get_Child(node(), "outside_pos");
         if (kid) kidDefaultPos = kid->localPosition();
         if (ball) ballDefaultPos = ball->localPosition();
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
     }
 
-    void onEnable() override {
-        Level::onEnable();
-        MoveControll = true;
-    }
-
-    void onUpdate() override {
-        if (MoveControll)
-            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, moveSpeed * scene().time.deltaTime);
-    }
+    void onUpdate() override { SwingMarker(moveSpeed); }
 
     void onDisable() override { ResetLevel(); }
 
     void ResetLevel() override {
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
         if (kid) {
             kid->setLocalRotation(0);
             kid->setLocalPosition(kidDefaultPos);

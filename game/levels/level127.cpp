@@ -8,12 +8,9 @@
 #include "game/framework/swinging_marker.h"
 #include "game/shell/main_ui.h"
 
-class Level127 : public Level {
+class Level127 : public SwingingMarkerLevel {
 public:
     ENG_TYPE_NAME(Level127)
-    eng::Node* posLeft = nullptr;        // "Posleft"
-    eng::Node* posRight = nullptr;       // "Posright"
-    eng::Node* controlObj = nullptr;     // "controll": the marker
     eng::Node* posLeftCheck = nullptr;   // "Checkleft"
     eng::Node* posRightCheck = nullptr;  // "Checkright"
     eng::Node* player = nullptr;
@@ -22,8 +19,6 @@ public:
     eng::Vec3 playerDefaultPos{0, 0, 0};  // local
     eng::Vec3 ballDefautPos{0, 0, 0};     // local
     eng::Vec3 basketDefaultPos{0, 0, 0};  // local
-    bool toLeft = false;
-    bool MoveControll = false;  // set when the level is enabled
     float moveSpeed = 3;        // world units per second; the scene sets it
     float timeDelayToContinueMove = 0.1f;  // seconds the marker rests after a miss
 
@@ -35,9 +30,7 @@ public:
 
     // The marker starts where the scene put it.
     void onCreate() override {
-        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
-        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
-        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
+        FindMarker();
         posLeftCheck = Get_Child_Obj::Get_Child(node(), "Checkleft");
         posRightCheck = Get_Child_Obj::Get_Child(node(), "Checkright");
         player = Get_Child_Obj::Get_Child(node(), "player");
@@ -48,20 +41,12 @@ public:
         if (basket) basketDefaultPos = basket->localPosition();
     }
 
-    void onEnable() override {
-        Level::onEnable();
-        MoveControll = true;
-    }
-
-    void onUpdate() override {
-        if (MoveControll)
-            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, moveSpeed * scene().time.deltaTime);
-    }
+    void onUpdate() override { SwingMarker(moveSpeed); }
 
     void onDisable() override { ResetLevel(); }
 
     void ResetLevel() override {
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
         if (player) player->setLocalPosition(playerDefaultPos);
         if (ball) {
             // A shot cut short by leaving would go on flying on the next visit.

@@ -8,20 +8,15 @@
 #include "game/framework/swinging_marker.h"
 #include "game/shell/main_ui.h"
 
-class Level128 : public Level {
+class Level128 : public SwingingMarkerLevel {
 public:
     ENG_TYPE_NAME(Level128)
-    eng::Node* posLeft = nullptr;        // "Posleft"
-    eng::Node* posRight = nullptr;       // "Posright"
-    eng::Node* controlObj = nullptr;     // "controll": the marker
     eng::Node* posLeftCheck = nullptr;   // "Checkleft"
     eng::Node* posRightCheck = nullptr;  // "Checkright"
     eng::Node* slayer = nullptr;
     eng::Node* monster = nullptr;
     eng::Vec3 slayerDefaultPos{0, 0, 0};   // local
     eng::Vec3 monsterDefaultPos{0, 0, 0};  // local
-    bool toLeft = false;
-    bool MoveControll = false;  // set when the level is enabled
     float moveSpeed = 3;        // world units per second; the scene sets it
 
     void reflect(eng::FieldVisitor& v) override {
@@ -31,9 +26,7 @@ public:
 
     // The marker starts where the scene put it.
     void onCreate() override {
-        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
-        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
-        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
+        FindMarker();
         posLeftCheck = Get_Child_Obj::Get_Child(node(), "Checkleft");
         posRightCheck = Get_Child_Obj::Get_Child(node(), "Checkright");
         slayer = Get_Child_Obj::Get_Child(node(), "slayer");
@@ -42,22 +35,14 @@ public:
         if (monster) monsterDefaultPos = monster->localPosition();
     }
 
-    void onEnable() override {
-        Level::onEnable();
-        MoveControll = true;
-    }
-
-    void onUpdate() override {
-        if (MoveControll)
-            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, moveSpeed * scene().time.deltaTime);
-    }
+    void onUpdate() override { SwingMarker(moveSpeed); }
 
     void onDisable() override { ResetLevel(); }
 
     // The slayer is shown again too: whichever side lost is hidden, and the next visit
     // needs both.
     void ResetLevel() override {
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
         if (slayer) {
             slayer->setLocalPosition(slayerDefaultPos);
             slayer->setActive(true);

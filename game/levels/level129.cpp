@@ -9,20 +9,15 @@
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-class Level129 : public Level {
+class Level129 : public SwingingMarkerLevel {
 public:
     ENG_TYPE_NAME(Level129)
-    eng::Node* posLeft = nullptr;        // "Posleft": left end of the needle's path
-    eng::Node* posRight = nullptr;       // "Posright"
     eng::Node* posLeftCheck = nullptr;   // "Checkleft": left edge of the window
     eng::Node* posRightCheck = nullptr;  // "Checkright"
-    eng::Node* controlObj = nullptr;     // "controll": the needle
     eng::Node* balloon = nullptr;
     eng::Node* boss = nullptr;
     eng::Node* employee = nullptr;
     float moveSpeed = 3;                 // world units per second
-    bool MoveControll = false;
-    bool toLeft = false;
     eng::Vec3 bossDefaultPos{0, 0, 0};      // local
     eng::Vec3 employeeDefaultPos{0, 0, 0};  // local
 
@@ -32,11 +27,9 @@ public:
     }
 
     void onCreate() override {
-        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
-        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
+        FindMarker();
         posLeftCheck = Get_Child_Obj::Get_Child(node(), "Checkleft");
         posRightCheck = Get_Child_Obj::Get_Child(node(), "Checkright");
-        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
         balloon = Get_Child_Obj::Get_Child(node(), "balloon");
         boss = Get_Child_Obj::Get_Child(node(), "boss");
         employee = Get_Child_Obj::Get_Child(node(), "employee");
@@ -44,16 +37,9 @@ public:
         if (boss) bossDefaultPos = boss->localPosition();
     }
 
-    void onEnable() override {
-        Level::onEnable();
-        MoveControll = true;
-    }
     void onDisable() override { ResetLevel(); }
 
-    void onUpdate() override {
-        if (MoveControll)
-            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, moveSpeed * scene().time.deltaTime);
-    }
+    void onUpdate() override { SwingMarker(moveSpeed); }
 
     // Deliberately skips the base reset; the needle's heading stays as it was.
     void ResetLevel() override {
@@ -61,7 +47,7 @@ public:
         if (boss) boss->setLocalPosition(bossDefaultPos);
         if (balloon) balloon->setActive(true);
         if (employee) employee->setActive(true);
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
     }
 
     // Either stop completes the level: in the window the boss's demand goes away, anywhere

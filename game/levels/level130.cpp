@@ -7,18 +7,13 @@
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-class Level130 : public Level {
+class Level130 : public SwingingMarkerLevel {
 public:
     ENG_TYPE_NAME(Level130)
-    eng::Node* posLeft = nullptr;        // "Posleft": left end of the needle's path
-    eng::Node* posRight = nullptr;       // "Posright"
     eng::Node* posCheckLeft = nullptr;   // "Checkleft": left edge of the window
     eng::Node* posCheckRight = nullptr;  // "Checkright"
-    eng::Node* controlObj = nullptr;     // "controll": the needle
     eng::Node* men = nullptr;
     float moveSpeed = 3;                 // world units per second
-    bool MoveControll = false;
-    bool toLeft = false;
     eng::Vec3 menDefaultPos{0, 0, 0};    // local
 
     void reflect(eng::FieldVisitor& v) override {
@@ -27,25 +22,16 @@ public:
     }
 
     void onCreate() override {
-        posLeft = Get_Child_Obj::Get_Child(node(), "Posleft");
-        posRight = Get_Child_Obj::Get_Child(node(), "Posright");
+        FindMarker();
         posCheckLeft = Get_Child_Obj::Get_Child(node(), "Checkleft");
         posCheckRight = Get_Child_Obj::Get_Child(node(), "Checkright");
-        controlObj = Get_Child_Obj::Get_Child(node(), "controll");
         men = Get_Child_Obj::Get_Child(node(), "men");
         if (men) menDefaultPos = men->localPosition();
     }
 
-    void onEnable() override {
-        Level::onEnable();
-        MoveControll = true;
-    }
     void onDisable() override { ResetLevel(); }
 
-    void onUpdate() override {
-        if (MoveControll)
-            swinging_marker::Swing(controlObj, posLeft, posRight, toLeft, moveSpeed * scene().time.deltaTime);
-    }
+    void onUpdate() override { SwingMarker(moveSpeed); }
 
     // Deliberately skips the base reset; the needle's heading stays as it was.
     void ResetLevel() override {
@@ -54,7 +40,7 @@ public:
             if (auto* anim = men->get<eng::Animation>()) anim->stop();
             men->setLocalPosition(menDefaultPos);
         }
-        if (controlObj && posLeft) controlObj->setLocalPosition(posLeft->localPosition());
+        MarkerToLeftEnd();
     }
 
     // Outside the window nothing happens: the needle swings on for another try.
