@@ -21,6 +21,12 @@ inline void Clear(eng::Node* n) {
     if (auto* m = MaskOf(n)) m->CleanTexture();
 }
 
+// Some pixel of the node's paintable sprite carries colour; false for a node without one.
+inline bool Painted(eng::Node* n) {
+    MaskFinger* m = MaskOf(n);
+    return m && m->HavePixelColor();
+}
+
 // A node the scene may leave out is switched only when it is there.
 inline void SetActive(eng::Node* n, bool on) {
     if (n) n->setActive(on);

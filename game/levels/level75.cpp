@@ -6,19 +6,6 @@
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-namespace {
-bool Painted(eng::Node* n) {
-    MaskFinger* m = level_kit::MaskOf(n);
-    return m && m->HavePixelColor();
-}
-void ClearPaint(eng::Node* n) {
-    if (MaskFinger* m = level_kit::MaskOf(n)) m->MakeOverMaskTexture();
-}
-void SetActive(eng::Node* n, bool on) {
-    if (n) n->setActive(on);
-}
-}  // namespace
-
 class Level75 : public Level {
 public:
     ENG_TYPE_NAME(Level75)
@@ -35,40 +22,40 @@ public:
         Catching = Get_Child_Obj::Get_Child(node(), "Catching");
         CheckTopDraw = Get_Child_Obj::Get_Child(node(), "CheckTopDraw");
         CheckBottomDraw = Get_Child_Obj::Get_Child(node(), "CheckBottomDraw");
-        SetActive(Catching, false);
+        level_kit::SetActive(Catching, false);
     }
 
     void onDisable() override { ResetLevel(); }
 
     void ResetLevel() override {
-        ClearPaint(DrawRope);
-        ClearPaint(CheckTopDraw);
-        ClearPaint(CheckBottomDraw);
-        SetActive(Catching, false);
-        SetActive(Fishing, true);
-        SetActive(DrawRope, true);
-        SetActive(CheckBottomDraw, true);
-        SetActive(CheckTopDraw, true);
+        level_kit::Clear(DrawRope);
+        level_kit::Clear(CheckTopDraw);
+        level_kit::Clear(CheckBottomDraw);
+        level_kit::SetActive(Catching, false);
+        level_kit::SetActive(Fishing, true);
+        level_kit::SetActive(DrawRope, true);
+        level_kit::SetActive(CheckBottomDraw, true);
+        level_kit::SetActive(CheckTopDraw, true);
         Level::ResetLevel();
     }
 
     // The line must reach both ends in one stroke: a short one is wiped, zones and all.
     void CheckToWin() {
-        if (Painted(CheckTopDraw) && Painted(CheckBottomDraw)) {
+        if (level_kit::Painted(CheckTopDraw) && level_kit::Painted(CheckBottomDraw)) {
             HandleWin(nullptr);
             return;
         }
-        if (Painted(CheckTopDraw)) ClearPaint(CheckTopDraw);
-        if (Painted(CheckBottomDraw)) ClearPaint(CheckBottomDraw);
-        ClearPaint(DrawRope);
+        if (level_kit::Painted(CheckTopDraw)) level_kit::Clear(CheckTopDraw);
+        if (level_kit::Painted(CheckBottomDraw)) level_kit::Clear(CheckBottomDraw);
+        level_kit::Clear(DrawRope);
     }
 
     void HandleWin(eng::Node* /*currentObj*/) override {
-        SetActive(Catching, true);
-        SetActive(Fishing, false);
-        SetActive(DrawRope, false);
-        SetActive(CheckBottomDraw, false);
-        SetActive(CheckTopDraw, false);
+        level_kit::SetActive(Catching, true);
+        level_kit::SetActive(Fishing, false);
+        level_kit::SetActive(DrawRope, false);
+        level_kit::SetActive(CheckBottomDraw, false);
+        level_kit::SetActive(CheckTopDraw, false);
         if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();
     }
 };

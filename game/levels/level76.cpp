@@ -7,19 +7,6 @@
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-namespace {
-bool Painted(eng::Node* n) {
-    MaskFinger* m = level_kit::MaskOf(n);
-    return m && m->HavePixelColor();
-}
-void ClearPaint(eng::Node* n) {
-    if (MaskFinger* m = level_kit::MaskOf(n)) m->MakeOverMaskTexture();
-}
-void SetActive(eng::Node* n, bool on) {
-    if (n) n->setActive(on);
-}
-}  // namespace
-
 class Level76 : public Level {
 public:
     ENG_TYPE_NAME(Level76)
@@ -41,7 +28,7 @@ public:
         Balloon = Get_Child_Obj::Get_Child(node(), "Balloon");
         Man = Get_Child_Obj::Get_Child(node(), "Man");
         FlyMan = Get_Child_Obj::Get_Child(node(), "FlyMan");
-        SetActive(FlyMan, false);
+        level_kit::SetActive(FlyMan, false);
         if (Balloon) posDefaultBall = Balloon->position();
     }
 
@@ -49,34 +36,34 @@ public:
 
     void ResetLevel() override {
         for (eng::Node* n : {DrawRope, CheckTopDrawBalloon, CheckBottomDrawLeft, CheckBottomDrawRight}) {
-            ClearPaint(n);
-            SetActive(n, true);
+            level_kit::Clear(n);
+            level_kit::SetActive(n, true);
         }
         if (Balloon) {
             scene().tweens.killAll(Balloon);
             Balloon->setPosition(posDefaultBall);
         }
-        SetActive(FlyMan, false);
-        SetActive(Man, true);
+        level_kit::SetActive(FlyMan, false);
+        level_kit::SetActive(Man, true);
         Level::ResetLevel();
     }
 
     // Either hand will do; the right one is looked at only when the left one is bare.
     void CheckToWin() {
-        if (Painted(CheckTopDrawBalloon) && (Painted(CheckBottomDrawLeft) || Painted(CheckBottomDrawRight))) {
+        if (level_kit::Painted(CheckTopDrawBalloon) && (level_kit::Painted(CheckBottomDrawLeft) || level_kit::Painted(CheckBottomDrawRight))) {
             HandleWin(nullptr);
             return;
         }
-        ClearPaint(DrawRope);
-        ClearPaint(CheckTopDrawBalloon);
-        ClearPaint(CheckBottomDrawLeft);
-        ClearPaint(CheckBottomDrawRight);
+        level_kit::Clear(DrawRope);
+        level_kit::Clear(CheckTopDrawBalloon);
+        level_kit::Clear(CheckBottomDrawLeft);
+        level_kit::Clear(CheckBottomDrawRight);
     }
 
     void HandleWin(eng::Node* /*currentObj*/) override {
         for (eng::Node* n : {DrawRope, CheckTopDrawBalloon, CheckBottomDrawLeft, CheckBottomDrawRight, Man})
-            SetActive(n, false);
-        SetActive(FlyMan, true);
+            level_kit::SetActive(n, false);
+        level_kit::SetActive(FlyMan, true);
         // Not waited for: the shell takes over now, and the reset brings the balloon home.
         if (Balloon) scene().tweens.start(Balloon, eng::TweenKind::MoveWorldY, {16, 0, 0}, 5.0f);
         if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();

@@ -5,16 +5,6 @@
 #include "game/framework/level_kit.h"
 #include "game/framework/utilities.h"
 
-namespace {
-bool Painted(eng::Node* n) {
-    MaskFinger* m = level_kit::MaskOf(n);
-    return m && m->HavePixelColor();
-}
-void SetActive(eng::Node* n, bool on) {
-    if (n) n->setActive(on);
-}
-}  // namespace
-
 class Level77 : public Level {
 public:
     ENG_TYPE_NAME(Level77)
@@ -30,16 +20,16 @@ public:
 
     void ResetLevel() override {
         Level::ResetLevel();
-        SetActive(allCheckDraw, true);
-        SetActive(control, true);
-        SetActive(finish, false);
+        level_kit::SetActive(allCheckDraw, true);
+        level_kit::SetActive(control, true);
+        level_kit::SetActive(finish, false);
         level_kit::Clear(CheckHandSpiderMan);
         level_kit::Clear(BuildingDraw);
         level_kit::Clear(DrawTape);
     }
 
     void CheckToWin() {
-        if (Painted(CheckHandSpiderMan) && Painted(BuildingDraw)) {
+        if (level_kit::Painted(CheckHandSpiderMan) && level_kit::Painted(BuildingDraw)) {
             HandleWin(nullptr);
             return;
         }
@@ -52,9 +42,9 @@ public:
     void HandleWin(eng::Node* currentObj) override {
         level_kit::TickWin(control);
         Mn_Corotine::DelayFunc(this, 0.5f, [this] {
-            SetActive(allCheckDraw, false);
-            SetActive(control, false);
-            SetActive(finish, true);
+            level_kit::SetActive(allCheckDraw, false);
+            level_kit::SetActive(control, false);
+            level_kit::SetActive(finish, true);
         });
         Level::HandleWin(currentObj);
     }

@@ -6,12 +6,6 @@
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-namespace {
-void SetActive(eng::Node* n, bool on) {
-    if (n) n->setActive(on);
-}
-}  // namespace
-
 class Level78 : public Level {
 public:
     ENG_TYPE_NAME(Level78)
@@ -30,8 +24,8 @@ public:
 
     void ResetLevel() override {
         Level::ResetLevel();
-        SetActive(WarmGirl, false);
-        SetActive(ColdGirl, true);
+        level_kit::SetActive(WarmGirl, false);
+        level_kit::SetActive(ColdGirl, true);
         level_kit::Clear(FireDraw);
     }
 
@@ -45,8 +39,8 @@ public:
     }
 
     void HandleWin(eng::Node* /*currentObj*/) override {
-        SetActive(WarmGirl, true);
-        SetActive(ColdGirl, false);
+        level_kit::SetActive(WarmGirl, true);
+        level_kit::SetActive(ColdGirl, false);
         if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();
     }
 };

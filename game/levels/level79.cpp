@@ -10,12 +10,6 @@
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-namespace {
-void SetActive(eng::Node* n, bool on) {
-    if (n) n->setActive(on);
-}
-}  // namespace
-
 class Level79 : public Level {
 public:
     ENG_TYPE_NAME(Level79)
@@ -32,8 +26,8 @@ public:
         Level::onCreate();
         LiveMan = Get_Child_Obj::Get_Child(node(), "LiveMan");
         DieMan = Get_Child_Obj::Get_Child(node(), "DieMan");
-        SetActive(DieMan, false);
-        SetActive(Trail, false);
+        level_kit::SetActive(DieMan, false);
+        level_kit::SetActive(Trail, false);
     }
 
     void onDisable() override { ResetLevel(); }
@@ -43,7 +37,7 @@ public:
         const eng::Camera& cam = scene().camera;
         if (in.pointerWentDown()) {
             startPos = cam.screenToWorld(in.pointerPosition(), 10);
-            SetActive(Trail, true);
+            level_kit::SetActive(Trail, true);
         }
         if (!in.pointerHeld()) return;
         endPos = cam.screenToWorld(in.pointerPosition(), 10);
@@ -59,8 +53,8 @@ public:
 
     void ResetLevel() override {
         Level::ResetLevel();
-        SetActive(LiveMan, true);
-        SetActive(DieMan, false);
+        level_kit::SetActive(LiveMan, true);
+        level_kit::SetActive(DieMan, false);
         slashGoal = false;
     }
 
@@ -69,8 +63,8 @@ public:
     }
 
     void HandleWin(eng::Node* /*currentObj*/) override {
-        SetActive(LiveMan, false);
-        SetActive(DieMan, true);
+        level_kit::SetActive(LiveMan, false);
+        level_kit::SetActive(DieMan, true);
         if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();
     }
 

@@ -6,19 +6,6 @@
 #include "game/framework/utilities.h"
 #include "game/shell/main_ui.h"
 
-namespace {
-bool Painted(eng::Node* n) {
-    MaskFinger* m = level_kit::MaskOf(n);
-    return m && m->HavePixelColor();
-}
-void ClearPaint(eng::Node* n) {
-    if (MaskFinger* m = level_kit::MaskOf(n)) m->MakeOverMaskTexture();
-}
-void SetActive(eng::Node* n, bool on) {
-    if (n) n->setActive(on);
-}
-}  // namespace
-
 class Level80 : public Level {
 public:
     ENG_TYPE_NAME(Level80)
@@ -43,22 +30,22 @@ public:
         Level::ResetLevel();
         checkLeftDraw = false;
         checkRightDraw = false;
-        SetActive(Triangle, true);
-        SetActive(StarDone, false);
-        ClearPaint(LeftDraw);
-        ClearPaint(RightDraw);
+        level_kit::SetActive(Triangle, true);
+        level_kit::SetActive(StarDone, false);
+        level_kit::Clear(LeftDraw);
+        level_kit::Clear(RightDraw);
     }
 
     // Each side is remembered once reached, so the two points may be drawn one at a time.
     void CheckToWin() {
-        if (!checkLeftDraw && Painted(LeftDraw)) checkLeftDraw = true;
-        if (!checkRightDraw && Painted(RightDraw)) checkRightDraw = true;
+        if (!checkLeftDraw && level_kit::Painted(LeftDraw)) checkLeftDraw = true;
+        if (!checkRightDraw && level_kit::Painted(RightDraw)) checkRightDraw = true;
         if (checkLeftDraw && checkRightDraw) HandleWin(nullptr);
     }
 
     void HandleWin(eng::Node* /*currentObj*/) override {
-        SetActive(Triangle, false);
-        SetActive(StarDone, true);
+        level_kit::SetActive(Triangle, false);
+        level_kit::SetActive(StarDone, true);
         if (Mn_Main_UI::instance) Mn_Main_UI::instance->Handle_Next_Level();
     }
 };
